@@ -1,0 +1,9 @@
+// Keystroke-driven continuous placement.
+#pragma once
+
+#include <afx.h>
+
+int ContinuousPlaceReady(int argc, const double* argv);
+int ContinuousPlaceExecute(int eventType, void* eventData);
+// Types the text and Enter into the window that has the keyboard focus.
+void SendKeystrokes(CString text);

@@ -1,0 +1,5 @@
+// Keeps the host responsive during long loops.
+#pragma once
+
+// Translates and dispatches every pending window message of the thread.
+void PumpPendingMessages();
