@@ -12,4 +12,7 @@ HWND FindCompositionDialog();
 
 // Performs one `dialog` line on the open dialog. words are the words after "dialog", with paths
 // already made absolute. False, with a reason in error, when the action cannot be done.
+// Called on the session's user thread, never on the host's user-interface thread (which is inside
+// the dialog's modal loop): it works through window messages, may block until the dialog has
+// reacted, and returns when the action is complete (for ok and cancel: when the dialog is closed).
 bool PerformDialogAction(HWND dialog, const std::vector<std::wstring>& words, std::wstring& error);
