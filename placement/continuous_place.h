@@ -5,5 +5,6 @@
 
 int ContinuousPlaceReady(int argc, const double* argv);
 int ContinuousPlaceExecute(int eventType, void* eventData);
-// Types the text and Enter into the window that has the keyboard focus.
+// Types the text and Enter into the window that has the keyboard focus, but only while the
+// foreground window belongs to this process (the host); otherwise nothing is sent.
 void SendKeystrokes(CString text);
