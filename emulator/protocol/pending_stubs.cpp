@@ -43,24 +43,4 @@ VEKAPI int VekEvtSetEcho(const VekEchoRecord* echo)
     (void)echo; return -1;
 }
 
-VEKAPI int VekMsgPutMessage(const wchar_t* text)
-{
-    (void)text; return -1;
-}
-
-VEKAPI int VekMsgPutErrorMessage(const wchar_t* text)
-{
-    (void)text; return -1;
-}
-
-VEKAPI int VekMsgPutCursorMessage(const wchar_t* text)
-{
-    (void)text; return -1;
-}
-
-VEKAPI int VekDlgMessageBox(const wchar_t* text)
-{
-    (void)text; return -1;
-}
-
 }
