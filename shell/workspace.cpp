@@ -39,10 +39,14 @@ int SplitString(CString separator, CString text, CStringArray& pieces)
 namespace {
 
 // Creates prefix + piece unless the piece names a file (has a dot). True when it was tried.
+// The folder is handed to the system with backslashes: a name that starts with "/" would
+// otherwise be read as a path outside the drives by some Windows layers.
 bool TryCreateFolder(const CString& prefix, const CString& piece)
 {
     if (piece.Find(L'.') >= 0) return false;
-    CreateDirectoryW(JoinStrings(prefix, piece), nullptr);
+    CString folder = JoinStrings(prefix, piece);
+    folder.Replace(L'/', L'\\');
+    CreateDirectoryW(folder, nullptr);
     return true;
 }
 
