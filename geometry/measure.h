@@ -4,10 +4,16 @@
 #include "host/VekLib.h"
 #include "shell/batch_state.h"
 
+// A frame with nothing measurable in it gets kEmptyBox.
 void MeasureFrameBox(int index, int frame);
 void ExtendBoxBySegment(const VekIdEntry& entry, Box& box);
 void MeasureDrawing(int index);
+// Converts the boxes into the current drawing's units. An empty box becomes a zero-size box at
+// its frame's converted origin and adds nothing to the union box.
 void NormaliseRecordBoxes(int index);
 // Paper class 0 to 6 of the record's union box (6 A4 upright ... 1 A0, 0 none).
 int ClassifyPaperSize(int index);
 void FreezeDimensionMeasures();
+
+// True when no point has widened the box, as for kEmptyBox.
+bool IsEmptyBox(const Box& box);

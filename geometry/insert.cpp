@@ -1,0 +1,166 @@
+#include "geometry/insert.h"
+
+#include <windows.h>
+
+#include "geometry/measure.h"
+#include "geometry/rescale.h"
+#include "geometry/result_list.h"
+#include "shell/message_pump.h"
+
+namespace {
+
+constexpr int kFigureList = 0;
+constexpr int kTitleList = 2;
+constexpr int kPolicy2List = 3;
+constexpr int kFigureEditMode = 1;
+constexpr int kTitleEditMode = 3;
+
+// A result list opened for a walk, initialised and closed when it goes out of scope.
+class OpenList {
+public:
+    explicit OpenList(int list) : handle_(VekIddOpenApIdData(list, 1)) {}
+    ~OpenList()
+    {
+        VekIddInitApIdData(handle_);
+        VekIddCloseApIdData(handle_);
+    }
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
+
+    bool Head(VekIdEntry& entry) { return VekIddGetHeadApIdData(handle_, &entry) != VEK_FAILURE; }
+    bool Next(VekIdEntry& entry) { return VekIddGetNextApIdData(handle_, &entry) != VEK_FAILURE; }
+
+private:
+    int handle_;
+};
+
+// Scales the segments of a result list about `base`, when the list holds any. False when the
+// host refuses.
+bool ScaleListed(int list, Point base, double factor, int mode)
+{
+    OpenList open(list);
+    VekIdEntry entry;
+    if (!open.Head(entry)) return true;
+    return VekSgmEditSegment2(list, base, base, 0.0, factor, 1, mode) != VEK_FAILURE;
+}
+
+// Inserts the figure frame at pos + figure origin, then the title frame where the current
+// drawing's title frame puts the same paper position, each scaled by its factor.
+bool InsertFrameByFrame(int index, Point pos, double figureFactor, double titleFactor)
+{
+    const DrawingRecord& rec = g_drawings[index];
+    const CString& path = g_batchFiles[index];
+
+    VekEnvSetFrame(VEK_FRAME_FIGURE);
+    const Point p = {rec.figureOrigin.x + pos.x, rec.figureOrigin.y + pos.y};
+    if (VekFilInsertCadDrawing2(path, p, 0.0, kFigureList, 0) == VEK_FAILURE) {
+        VekMsgPutErrorMessage(L"도면을 합성할수 없습니다.(도형프레임)");
+        return false;
+    }
+    if (!ScaleListed(kFigureList, pos, figureFactor, kFigureEditMode)) {
+        VekMsgPutErrorMessage(L"형상의 스케일을 조정할 수 없습니다.(error:0)");
+        return false;
+    }
+
+    VekEnvSetFrame(VEK_FRAME_TITLE);
+    const double k = g_drawingScale / g_frameScale;
+    const Point q = {k * pos.x - g_titleOrigin.x + k * g_figureOrigin.x,
+                     k * pos.y - g_titleOrigin.y + k * g_figureOrigin.y};
+    if (VekFilInsertCadDrawing2(path, q, 0.0, kTitleList, 0) == VEK_FAILURE) {
+        VekMsgPutErrorMessage(L"도면을 합성할수 없습니다.(표제프레임)");
+        return false;
+    }
+    if (!ScaleListed(kTitleList, q, titleFactor, kTitleEditMode)) {
+        VekMsgPutErrorMessage(L"형상의 스케일을 조정할 수 없습니다.(error:1)");
+        return false;
+    }
+    return true;
+}
+
+// The figure box of a policy-2 record; a figure frame with nothing measurable counts as a
+// zero-size box at the drawing's origin, so that it is placed with its origin on the spot.
+Box PlacedFigureBox(const DrawingRecord& rec)
+{
+    if (IsEmptyBox(rec.figureBox)) return Box{0.0, 0.0, 0.0, 0.0};
+    return rec.figureBox;
+}
+
+// Brings the dimension sizes of the inserted segments to scale 1.
+bool RescaleInsertedDimensions(double scale)
+{
+    OpenList open(kPolicy2List);
+    VekIdEntry entry;
+    for (bool found = open.Head(entry); found; found = open.Next(entry)) {
+        if (VekSgmGetType(entry.segment) != VEK_SEGMENT_DIMENSION) continue;
+        if (!RescaleDimensions(entry.segment, 1.0 / scale)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool InsertFittedToTitle(int index, Point pos)
+{
+    const DrawingRecord& rec = g_drawings[index];
+    return InsertFrameByFrame(index, pos, rec.scale / g_drawingScale, rec.frameScale / g_frameScale);
+}
+
+bool InsertAtFigureSize(int index, Point pos)
+{
+    return InsertFrameByFrame(index, pos, 1.0, 1.0);
+}
+
+bool InsertRowDrawing(Point pos)
+{
+    const DrawingRecord& rec = g_drawings[g_placeIndex];
+    const Box box = PlacedFigureBox(rec);
+    const double g = g_rowSpacing;
+
+    ClearResultList(kPolicy2List);
+    VekEnvSetFrame(VEK_FRAME_FIGURE);
+    const Point p = {pos.x + g + (box.xmax - box.xmin) * 0.5 - (box.xmax + box.xmin) * 0.5,
+                     pos.y + (box.ymax - box.ymin) * 0.5 - (box.ymax + box.ymin) * 0.5};
+    if (VekFilInsertCadDrawing2(rec.path, p, 0.0, kPolicy2List, 0) == VEK_FAILURE) {
+        VekMsgPutErrorMessage(L"도면을 합성할수 없습니다.(도형프레임)");
+        return false;
+    }
+    return RescaleInsertedDimensions(rec.scale);
+}
+
+bool InsertContinuousDrawing(Point pos)
+{
+    const DrawingRecord& rec = g_drawings[g_placeIndex];
+    const Box box = PlacedFigureBox(rec);
+    const double g = g_continuousSpacing;
+    const double w = box.xmax - box.xmin;
+    const double h = box.ymax - box.ymin;
+
+    ClearResultList(kPolicy2List);
+    VekEnvSetFrame(VEK_FRAME_FIGURE);
+    Point p;
+    if (g_orientation == 0) {
+        // Below the drawings placed so far.
+        p.x = pos.x + w * 0.5 - (box.xmax + box.xmin) * 0.5;
+        p.y = pos.y - g - h * 0.5 - (box.ymax + box.ymin) * 0.5 - g_continuousOffsetY;
+        if (VekFilInsertCadDrawing2(rec.path, p, 0.0, kPolicy2List, 0) == VEK_FAILURE) {
+            VekMsgPutErrorMessage(L"도면을 합성할수 없습니다.(error:277)");
+            return false;
+        }
+        g_continuousOffsetY = h + g_continuousOffsetY + g;
+    } else {
+        // To the right of the drawings placed so far.
+        p.x = pos.x + g + w * 0.5 - (box.xmax + box.xmin) * 0.5 + g_continuousOffsetX;
+        p.y = pos.y + h * 0.5 - (box.ymax + box.ymin) * 0.5;
+        if (VekFilInsertCadDrawing2(rec.path, p, 0.0, kPolicy2List, 0) == VEK_FAILURE) {
+            VekMsgPutErrorMessage(L"도면을 합성할수 없습니다.(error:278)");
+            return false;
+        }
+        g_continuousOffsetX = w + g_continuousOffsetX + g;
+    }
+    if (!RescaleInsertedDimensions(rec.scale)) return false;
+
+    PumpPendingMessages();
+    Sleep(300);
+    VekFilFitZoom2(p.x - w, p.y - h, p.x + w, p.y + h);
+    return true;
+}
