@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+// A place in a sequence, walked with the GetNext... operations of its container.
+struct AfxPositionTag;
+typedef AfxPositionTag* POSITION;
+
 class CCmdTarget;
 typedef void (CCmdTarget::*AFX_PMSG)(void);
 
@@ -74,8 +78,12 @@ AFX_PMSG AfxRangeHandler(void (T::*memberFxn)(UINT))
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
 
+// Marks message handlers in class declarations.
+#define afx_msg
+
 // An object that receives commands through its message map.
 class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     // Looks up the handler for a command from control nID with notification nCode, in this
     // class's map and then its bases'. Nonzero when one was found and called.
@@ -133,3 +141,106 @@ public:
 };
 
 CWinApp* AfxGetApp();
+
+// --- windows ----------------------------------------------------------------------------------
+
+class CDataExchange;
+
+// A window of the framework: a C++ object attached to a window handle. Windows attached with
+// SubclassWindow (or created by the framework) get the framework's window procedure, which sends
+// WM_COMMAND through the message map; everything else goes to the window's former procedure.
+class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
+public:
+    CWnd() = default;
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+
+    operator HWND() const { return m_hWnd; }
+
+    // The framework object of a window handle: the attached one, or a temporary one that the
+    // framework owns and frees once the window is gone.
+    static CWnd* FromHandle(HWND hWnd);
+    static CWnd* FromHandlePermanent(HWND hWnd);
+
+    BOOL SubclassWindow(HWND hWnd);
+    HWND UnsubclassWindow();
+
+    CWnd* GetDlgItem(int nID) const;
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    BOOL EnableWindow(BOOL bEnable = TRUE);
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+
+    // Exchanges the dialog data: from the controls into the members when bSaveAndValidate is
+    // nonzero, from the members into the controls otherwise.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void PostNcDestroy();
+
+    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+
+private:
+    void Detach();
+    WNDPROC m_pfnSuper = nullptr;
+};
+
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A modal dialog built from a dialog template in the resources of AfxGetResourceHandle().
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    ~CDialog() override = default;
+
+    // Runs the dialog; the id it ended with, or -1 when it could not be created.
+    virtual INT_PTR DoModal();
+    virtual BOOL OnInitDialog();
+    void EndDialog(int nResult);
+
+protected:
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    UINT m_nIDHelp;
+    CWnd* m_pParentWnd;
+
+    friend INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The direction and the dialog of one data exchange.
+class CDataExchange {
+public:
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
+        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd)
+    {
+    }
+
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+
+    HWND PrepareCtrl(int nIDC) const;
+};
+
+// Attaches control nIDC to rControl (once; later exchanges leave it attached).
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+// The radio group that starts with control nIDC and index value: the index of the checked
+// button (-1 for none) when saving, the button checked otherwise.
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+
+class CComboBox : public CWnd {
+public:
+    int AddString(LPCWSTR lpszString);
+    int SetCurSel(int nSelect);
+    int GetCurSel() const;
+};

@@ -1,0 +1,15 @@
+// Resource ids of Tilomer.dll.
+#pragma once
+
+#define IDD_TILOMER 12000
+
+#define IDC_FILE_LIST 5001
+#define IDC_FILE_ADD 5002
+#define IDC_DELETE_ALL 5003
+#define IDC_DELETE_SELECTED 5004
+
+#define IDC_ARRANGE_MANUAL 12004
+#define IDC_ARRANGE_AUTO 12005
+#define IDC_DIR_VERTICAL 12006
+#define IDC_DIR_HORIZONTAL 12007
+#define IDC_SCALE_POLICY 12010
