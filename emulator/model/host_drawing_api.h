@@ -24,6 +24,8 @@ VEKAPI int VekHostDumpDrawing(const wchar_t* path);
 VEKAPI int VekHostRenderSvg(const wchar_t* path);
 // Drops the transient (preview) segments; the host does this before it delivers an event.
 VEKAPI void VekHostDropTransientSegments(void);
+// Number of result-list handles (VekIddOpenApIdData) open now and not closed yet.
+VEKAPI int VekHostOpenResultListCount(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,28 @@
+// Opening and saving the open drawing as a drawing file.
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+
+namespace model {
+
+// Reads a drawing file into a new drawing; false (out unchanged) when it cannot be loaded.
+bool LoadDrawingFile(const std::wstring& path, Drawing& out);
+
+// Makes the file the open drawing: its path is path, frame 1 current, nothing modified. False
+// when it cannot be loaded; the open drawing is then exactly as it was.
+bool OpenDrawingFile(const std::wstring& path);
+
+// An empty drawing without a path: scales 1, frame 1 current, nothing modified.
+void OpenNewDrawing();
+
+enum class SaveKind {
+    Save, // path becomes the drawing's path and the drawing counts as saved
+    Copy, // the drawing keeps its path and modified flag
+};
+
+// False when the file cannot be written; the open drawing and the file are then unchanged.
+bool SaveOpenDrawing(const std::wstring& path, int version, SaveKind kind);
+
+} // namespace model

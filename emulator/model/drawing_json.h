@@ -1,0 +1,23 @@
+// The drawing file format: versioned JSON, one file per drawing (*.pls, *.ulcad).
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+
+namespace model {
+
+constexpr int kCurrentFormatVersion = 3;
+bool IsKnownFormatVersion(int version);
+
+// The drawing as file text in the given format version. With dump set, the text also carries
+// what the host knows beyond the file (path, modified flag, segment numbers, transient
+// segments, sources). False when the drawing holds a number JSON cannot carry.
+bool WriteDrawingJson(const Drawing& drawing, int version, bool dump, std::string& text);
+
+// Reads file text into a new drawing (numbered from the model's counters; frame 1 current, not
+// modified, no path). False for anything that is not a complete drawing of a known version;
+// out is then unchanged.
+bool ParseDrawingJson(const std::string& text, Drawing& out);
+
+} // namespace model

@@ -1,0 +1,297 @@
+// Drawing files: what is saved loads back the same; a file that is not a drawing never disturbs
+// the open one; a save that cannot be made leaves everything as it was.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "model/host_drawing_api.h"
+#include "support/drawing_fixture.h"
+
+using namespace testdrawing;
+
+namespace {
+
+Json EveryKind()
+{
+    Json d = EmptyDrawing(0.5, 2.0);
+    d["paper"] = {594.0, 420.0};
+    SetOrigin(d, 1, 10.25, -3.5);
+    SetOrigin(d, 2, 0.1, 0.2);
+    Json polyline = {{"polyline", {{0.0, 0.0}, {5.0, 5.0}, {10.0, 0.0}}}, {"style", 2}};
+    AddSegment(d, 1, 0,
+               {Line(0, 0, 1.0 / 3.0, 1e-9), Circle(5, 5, 2), Arc(0, 0, 3, 0, 0, 3, 3),
+                PointElement(-1, -2), polyline, Rectangle(1, 1, 4, 3)},
+               {5, 7});
+    AddSegment(d, 1, 1, {Dimension(16, {0.0, 0.0}, {30.0, 0.0}, {15.0, 8.0}),
+                         Dimension(20, {0.0, 0.0}, {0.0, 12.0}, {-5.0, 6.0}, 2, 99.5)});
+    Json comment = Comment("도면 제목 – Title", 3, 4, 3.5, 6);
+    comment["comment"]["kind"] = 35;
+    comment["comment"]["angle"] = 0.5;
+    comment["comment"]["placement"] = 3;
+    comment["comment"]["fields"] = {{"120", 1.5}, {"176", -2.25}};
+    AddSegment(d, 2, 2, {comment, Comment("second line", 3, -2)});
+    return d;
+}
+
+// The dump without what names this particular load (numbers, path).
+Json Content(Json dump)
+{
+    dump.erase("path");
+    for (Json& f : dump["frames"])
+        for (Json& s : f["segments"])
+            s.erase("id");
+    return dump;
+}
+
+std::string FileBytes(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DrawingFiles, SavedDrawingLoadsBackElementByElement)
+{
+    TestFolder folder;
+    OpenDrawing(folder.File(L"source.pls"), EveryKind());
+    Json before = Content(DumpDrawing());
+    EXPECT_EQ(before["scale"], 0.5);
+    EXPECT_EQ(before["frames"][1]["segments"][0]["elements"][0]["comment"]["text"],
+              "도면 제목 – Title");
+
+    std::wstring copy = folder.File(L"copy.ulcad");
+    ASSERT_EQ(VekFilSaveCadDrawing(copy.c_str(), 0), 0);
+    EXPECT_EQ(std::wstring(VekFilGetCadDrawingPath()), copy);
+    VekHostNewDrawing();
+    ASSERT_EQ(VekFilLoadCadDrawing(copy.c_str(), 0), 0);
+    EXPECT_EQ(Content(DumpDrawing()), before);
+}
+
+TEST(DrawingFiles, VersionedSaves)
+{
+    TestFolder folder;
+    OpenDrawing(folder.File(L"a.pls"), EveryKind());
+    for (int version : {2, 3}) {
+        std::wstring path = folder.File(L"v" + std::to_wstring(version) + L".pls");
+        ASSERT_EQ(VekFilSaveCadDrawingVersion(path.c_str(), 0, version), 0);
+        EXPECT_EQ(Json::parse(FileBytes(path))["version"], version);
+        ASSERT_EQ(VekHostOpenDrawing(path.c_str()), 0);
+    }
+    for (int version : {0, 1, 4}) {
+        std::wstring path = folder.File(L"bad.pls");
+        EXPECT_EQ(VekFilSaveCadDrawingVersion(path.c_str(), 0, version), -1);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    std::wstring plain = folder.File(L"plain.pls");
+    ASSERT_EQ(VekFilSaveCadDrawing(plain.c_str(), 0), 0);
+    EXPECT_EQ(Json::parse(FileBytes(plain))["version"], 3);
+}
+
+TEST(DrawingFiles, ModifiedFlagAndPath)
+{
+    TestFolder folder;
+    std::wstring path = folder.File(L"m.pls");
+    OpenDrawing(path, EveryKind());
+    EXPECT_EQ(VekFilIsModified(), 0);
+    EXPECT_EQ(std::wstring(VekFilGetCadDrawingPath()), path);
+    EXPECT_EQ(VekEnvGetCurrentFrame(), 1);
+
+    VekHostTouchDrawing();
+    EXPECT_EQ(VekFilIsModified(), 1);
+    std::wstring copy = folder.File(L"copy.pls");
+    ASSERT_EQ(VekFilSaveCadDrawingAsTmpFile(copy.c_str()), 0);
+    EXPECT_EQ(VekFilIsModified(), 1);
+    EXPECT_EQ(std::wstring(VekFilGetCadDrawingPath()), path);
+    ASSERT_EQ(VekFilSaveCadDrawingVersion(path.c_str(), 0, 2), 0);
+    EXPECT_EQ(VekFilIsModified(), 0);
+
+    VekEnvSetFrame(2);
+    ASSERT_EQ(VekEnvMoveOriginPosition({1.0, 2.0}), 0);
+    EXPECT_EQ(VekFilIsModified(), 1);
+    ASSERT_EQ(VekHostOpenDrawing(copy.c_str()), 0);
+    EXPECT_EQ(VekFilIsModified(), 0);
+    EXPECT_EQ(VekEnvGetCurrentFrame(), 1);
+
+    VekEnvSetFrame(2);
+    ASSERT_EQ(VekFilInitCadDrawing(), 0);
+    EXPECT_EQ(std::wstring(VekFilGetCadDrawingPath()), L"");
+    EXPECT_EQ(VekFilIsModified(), 0);
+    EXPECT_EQ(VekEnvGetCurrentFrame(), 1);
+    EXPECT_EQ(VekEnvGetScale(), 1.0);
+    EXPECT_EQ(VekEnvGetFrameScale(), 1.0);
+    EXPECT_TRUE(DumpSegments(DumpDrawing()).empty());
+}
+
+TEST(DrawingFiles, FramesOriginsAndScales)
+{
+    TestFolder folder;
+    OpenDrawing(folder.File(L"f.pls"), EveryKind());
+    VekPoint origin;
+    VekEnvSetFrame(1);
+    ASSERT_EQ(VekEnvGetOriginPosition(&origin), 0);
+    EXPECT_EQ(origin.x, 10.25);
+    EXPECT_EQ(origin.y, -3.5);
+    VekEnvSetFrame(2);
+    ASSERT_EQ(VekEnvGetOriginPosition(&origin), 0);
+    EXPECT_EQ(origin.x, 0.1);
+    EXPECT_EQ(VekEnvSetFrame(3), -1);
+    EXPECT_EQ(VekEnvGetCurrentFrame(), 2);
+
+    ASSERT_EQ(VekEnvMoveOriginPosition({0.0, 0.0}), 0);
+    ASSERT_EQ(VekEnvGetOriginPosition(&origin), 0);
+    EXPECT_EQ(origin.x, 0.0);
+    VekEnvSetFrame(1);
+    ASSERT_EQ(VekEnvGetOriginPosition(&origin), 0);
+    EXPECT_EQ(origin.x, 10.25);
+
+    EXPECT_EQ(VekEnvGetScale(), 0.5);
+    EXPECT_EQ(VekEnvGetFrameScale(), 2.0);
+    ASSERT_EQ(VekEnvSetScale(0.25), 0);
+    EXPECT_EQ(VekEnvGetScale(), 0.25);
+    EXPECT_EQ(VekEnvSetScale(0.0), -1);
+    double w = 0, h = 0;
+    ASSERT_EQ(VekEnvGetPaperSize(&w, &h), 0);
+    EXPECT_EQ(w, 594.0);
+    EXPECT_EQ(h, 420.0);
+}
+
+TEST(DrawingFiles, FilesThatAreNotDrawingsLeaveTheOpenDrawingAsItWas)
+{
+    TestFolder folder;
+    const Json good = EveryKind();
+    const std::string text = good.dump();
+    auto edited = [&](void (*edit)(Json&)) {
+        Json d = good;
+        edit(d);
+        return d.dump();
+    };
+    std::string huge = text;
+    huge.replace(huge.find("\"line\":[0.0"), 11, "\"line\":[1e999");
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing file", ""},
+        {"empty file", ""},
+        {"truncated", text.substr(0, text.size() / 2)},
+        {"not JSON", "drawing, version 3"},
+        {"JSON but no object", "[1, 2, 3]"},
+        {"other format", edited([](Json& d) { d["format"] = "dxf"; })},
+        {"version 1", edited([](Json& d) { d["version"] = 1; })},
+        {"version 4", edited([](Json& d) { d["version"] = 4; })},
+        {"version as text", edited([](Json& d) { d["version"] = "3"; })},
+        {"no frames", edited([](Json& d) { d.erase("frames"); })},
+        {"no scale", edited([](Json& d) { d.erase("scale"); })},
+        {"scale 0", edited([](Json& d) { d["scale"] = 0; })},
+        {"scale as text", edited([](Json& d) { d["scale"] = "1"; })},
+        {"frame 3", edited([](Json& d) { d["frames"][0]["frame"] = 3; })},
+        {"frame twice", edited([](Json& d) { d["frames"][1]["frame"] = 1; })},
+        {"origin of one number", edited([](Json& d) { d["frames"][0]["origin"] = {1.0}; })},
+        {"segment type 7", edited([](Json& d) { d["frames"][0]["segments"][0]["type"] = 7; })},
+        {"elements not a list",
+         edited([](Json& d) { d["frames"][0]["segments"][0]["elements"] = "none"; })},
+        {"line of three numbers", edited([](Json& d) {
+             d["frames"][0]["segments"][0]["elements"][0]["line"] = {1, 2, 3};
+         })},
+        {"coordinate as text", edited([](Json& d) {
+             d["frames"][0]["segments"][0]["elements"][0]["line"][0] = "0";
+         })},
+        {"coordinate null, as JSON writes NaN", edited([](Json& d) {
+             d["frames"][0]["segments"][0]["elements"][0]["line"][0] = std::nan("");
+         })},
+        {"coordinate beyond double", huge},
+        {"unknown element", edited([](Json& d) {
+             d["frames"][0]["segments"][0]["elements"][0] = {{"spline", {1, 2}}};
+         })},
+        {"two kinds in one element", edited([](Json& d) {
+             d["frames"][0]["segments"][0]["elements"][0]["circle"] = {1, 2, 3};
+         })},
+        {"comment without text", edited([](Json& d) {
+             d["frames"][1]["segments"][0]["elements"][0]["comment"].erase("text");
+         })},
+        {"comment field at offset 100", edited([](Json& d) {
+             d["frames"][1]["segments"][0]["elements"][0]["comment"]["fields"]["100"] = 1;
+         })},
+        {"measure mode 3", edited([](Json& d) {
+             d["frames"][0]["segments"][1]["elements"][0]["dimension"]["mode"] = 3;
+         })},
+    };
+    OpenDrawing(folder.File(L"open.pls"), good);
+    VekEnvSetFrame(2);
+    VekHostTouchDrawing();
+    const Json before = DumpDrawing();
+
+    for (const auto& [why, bytes] : cases) {
+        std::wstring path = folder.File(L"bad.pls");
+        DeleteFileW(path.c_str());
+        if (std::string(why) != "missing file")
+            std::ofstream(path.c_str(), std::ios::binary) << bytes;
+        EXPECT_EQ(VekFilLoadCadDrawing(path.c_str(), 0), -1) << why;
+        EXPECT_EQ(VekHostOpenDrawing(path.c_str()), -1) << why;
+        EXPECT_EQ(VekFilInsertCadDrawing2(path.c_str(), {0.0, 0.0}, 0.0, 3, 0), -1) << why;
+        EXPECT_EQ(DumpDrawing(), before) << why;
+    }
+}
+
+TEST(DrawingFiles, SavesThatCannotBeMadeChangeNothing)
+{
+    TestFolder folder;
+    std::wstring path = folder.File(L"open.pls");
+    OpenDrawing(path, EveryKind());
+    VekHostTouchDrawing();
+
+    std::wstring missing = folder.File(L"no such folder\\x.pls");
+    std::wstring locked = folder.File(L"locked.pls");
+    std::ofstream(locked.c_str()) << "kept";
+    SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+
+    for (const std::wstring& target : {missing, locked, folder.Path()}) {
+        EXPECT_EQ(VekFilSaveCadDrawing(target.c_str(), 0), -1);
+        EXPECT_EQ(VekFilSaveCadDrawingVersion(target.c_str(), 0, 2), -1);
+        EXPECT_EQ(VekFilSaveCadDrawingAsTmpFile(target.c_str()), -1);
+        EXPECT_EQ(VekHostSaveDrawing(target.c_str()), -1);
+    }
+    EXPECT_EQ(FileBytes(locked), "kept");
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(std::wstring(VekFilGetCadDrawingPath()), path);
+    EXPECT_EQ(VekFilIsModified(), 1);
+
+    // Nothing but the drawing itself is left in the folder.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder.Path() + L"\\*.tmp").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+}
+
+TEST(DrawingFiles, NumbersThatAreNotFiniteNeverEnterTheDrawing)
+{
+    TestFolder folder;
+    OpenDrawing(folder.File(L"n.pls"), EveryKind());
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    VekEnvSetFrame(1);
+    EXPECT_EQ(VekEnvMoveOriginPosition({nan, 0.0}), -1);
+    EXPECT_EQ(VekEnvSetScale(inf), -1);
+    int segment = VekSgmCreateSegment(0, 0);
+    VekPrimitive line = {};
+    line.type = VEK_PRIMITIVE_LINE;
+    line.d[2] = inf;
+    EXPECT_EQ(VekFigCreateFigure(segment, &line), -1);
+    EXPECT_EQ(VekSgmEditSegment2(0, {0, 0}, {nan, 0}, 0.0, 1.0, 1, 0), -1);
+    EXPECT_EQ(VekFilInsertCadDrawing2(folder.File(L"n.pls").c_str(), {0, inf}, 0.0, 3, 0), -1);
+
+    // A factor that overflows the coordinates moves nothing.
+    VekEnvSetFrame(1);
+    ASSERT_EQ(VekSgmSearchSegment(0, [](int) { return 1; }, 3), 0);
+    Json before = DumpDrawing();
+    EXPECT_EQ(VekSgmEditSegment2(3, {-1e300, 0}, {0, 0}, 0.0, 1e300, 1, 3), -1);
+    EXPECT_EQ(DumpDrawing(), before);
+
+    // The drawing stays savable.
+    std::wstring saved = folder.File(L"saved.pls");
+    ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
+    EXPECT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+}
+
+} // namespace
