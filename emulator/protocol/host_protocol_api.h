@@ -12,6 +12,7 @@
 //   ignored: WHAT     an event the mask does not let through: "end", "point X Y", "move X Y",
 //                     "type TEXT"
 //   done              the execute function returned 0; the end function has been called
+//   cancelled         the command was started again while running; its end function was called
 //   fault: TEXT       the plug-in broke the protocol (e.g. result 2 without a ready function)
 // A line break in a text is written as the two characters \n (a carriage return as \r), so
 // every entry stays one line.
@@ -64,8 +65,8 @@ VEKAPI int VekHostIsCommandRunning(void);
 // VEK_EVENT_KEYIN with text, VEK_EVENT_END. The transient segments are dropped first, then the
 // execute function runs and its result is followed (see VekLib.h). An event given while another
 // is being handled (from a message loop inside the plug-in) is handled after it.
-// 1 when delivered (or queued), 0 when the mask dropped it ("ignored: ..." is logged), -1 when no
-// command is running.
+// 1 when delivered (or queued), 0 when the mask dropped it, -1 when no command is running; a
+// dropped event is logged as "ignored: ...".
 VEKAPI int VekHostDeliverEvent(int type, double x, double y, const wchar_t* text);
 
 // What the command has set, for tests.
