@@ -1,0 +1,28 @@
+// Runs key_witness.exe (from $TILOMER_BIN_DIR) as another process whose window holds the
+// foreground, and reads the keys it received.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class KeyWitness {
+public:
+    // Starts the witness and waits until its window is in the foreground. With hold, the window
+    // takes the foreground back whenever it loses it.
+    explicit KeyWitness(bool hold);
+    ~KeyWitness();
+    KeyWitness(const KeyWitness&) = delete;
+    KeyWitness& operator=(const KeyWitness&) = delete;
+
+    bool Ready() const { return ready_; }
+    HWND Window() const;
+    // The key lines the witness wrote ("down VK SCAN EXTRA" / "up ..."), after the "ready" line.
+    std::vector<std::string> Keys() const;
+
+private:
+    std::wstring log_;
+    PROCESS_INFORMATION process_ = {};
+    bool ready_ = false;
+};
