@@ -1,0 +1,37 @@
+// The host program's main window and its user-interface thread: a key-in line that turns typed
+// keys into typed-text events, and a way for other threads to have work done on this thread.
+// The session script and the interactive host both run on it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// Creates the window (shown, in the foreground, with the keyboard focus) on the calling thread,
+// which becomes the user-interface thread. False when it cannot be created.
+bool CreateHostWindow();
+HWND HostWindow();
+
+// Runs the thread's message loop until QuitHostWindow is called.
+void RunHostMessageLoop();
+// Ends the message loop (from any thread).
+void QuitHostWindow();
+
+// Runs work on the user-interface thread (from any other thread) and returns at once. done is
+// signalled when the work has returned.
+void PostToHostThread(std::function<void()> work, HANDLE done);
+
+// Makes the host window active and focused, as a click into it does. User-interface thread only.
+void ActivateHostWindow();
+
+// Shows a line of the transcript in the window (from any thread).
+void ShowHostStatus(const std::wstring& line);
+
+// Counts that let another thread see what the user-interface thread is doing.
+// Changes whenever the thread handles a key or starts or finishes work.
+long HostActivity();
+// Nonzero while posted work or a typed-text event is being handled.
+bool HostBusy();
+// Number of Enter keys the key-in line has received.
+long HostEnterCount();

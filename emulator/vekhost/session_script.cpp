@@ -1,0 +1,174 @@
+#include "session_script.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+namespace {
+
+bool ReadUtf8File(const std::wstring& path, std::wstring& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (bytes.empty()) {
+        text.clear();
+        return true;
+    }
+    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                   static_cast<int>(bytes.size()), nullptr, 0);
+    if (size <= 0) return false;
+    text.assign(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
+    return true;
+}
+
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+
+// Splits a line into words: blanks separate, double quotes group, a # that begins a word starts
+// a comment. False for an unterminated quote.
+bool SplitWords(const std::wstring& line, std::vector<std::wstring>& words)
+{
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        if (i == line.size() || line[i] == L'#') return true;
+        std::wstring word;
+        while (i < line.size() && !IsBlank(line[i])) {
+            if (line[i] == L'"') {
+                size_t close = line.find(L'"', i + 1);
+                if (close == std::wstring::npos) return false;
+                word += line.substr(i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                word += line[i++];
+            }
+        }
+        words.push_back(word);
+    }
+}
+
+bool ReadNumber(const std::wstring& word, double& value)
+{
+    if (word.empty()) return false;
+    wchar_t* end = nullptr;
+    value = wcstod(word.c_str(), &end);
+    return *end == L'\0';
+}
+
+struct Shape {
+    const wchar_t* command;
+    int minWords;
+    int maxWords; // -1: any number
+    bool path;    // the one word is a path
+};
+
+const Shape kShapes[] = {
+    {L"open", 1, 1, true},  {L"new", 0, 0, false},   {L"touch", 0, 0, false},
+    {L"start", 0, 0, false}, {L"end", 0, 0, false},   {L"point", 2, 2, false},
+    {L"move", 2, 2, false},  {L"type", 0, -1, false}, {L"dialog", 1, -1, false},
+    {L"save", 1, 1, true},  {L"dump", 1, 1, true},   {L"svg", 1, 1, true},
+};
+
+// Reads one line into `line`; false with the reason when it cannot be understood.
+bool ParseLine(const std::wstring& text, const std::wstring& folder, ScriptLine& line,
+               std::wstring& reason)
+{
+    std::vector<std::wstring> words;
+    size_t start = text.find_first_not_of(L" \t");
+    std::wstring command = start == std::wstring::npos ? L"" : text.substr(start, text.find_first_of(L" \t", start) - start);
+    if (command == L"type") {
+        // The rest of the line after one blank, exactly as written.
+        size_t after = start + 4;
+        line.command = command;
+        line.rest = after < text.size() ? text.substr(after + 1) : L"";
+        return true;
+    }
+    if (!SplitWords(text, words)) {
+        reason = L"a double quote is not closed";
+        return false;
+    }
+    if (words.empty()) return true;
+    line.command = words.front();
+    line.words.assign(words.begin() + 1, words.end());
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes)
+        if (line.command == s.command) shape = &s;
+    if (!shape) {
+        reason = L"unknown command \"" + line.command + L"\"";
+        return false;
+    }
+    int count = static_cast<int>(line.words.size());
+    if (count < shape->minWords || (shape->maxWords >= 0 && count > shape->maxWords)) {
+        reason = L"wrong number of words for \"" + line.command + L"\"";
+        return false;
+    }
+    if (line.command == L"point" || line.command == L"move") {
+        if (!ReadNumber(line.words[0], line.x) || !ReadNumber(line.words[1], line.y)) {
+            reason = L"a coordinate is not a number";
+            return false;
+        }
+    }
+    if (shape->path) line.words[0] = AbsolutePath(line.words[0], folder);
+    if (line.command == L"dialog" && line.words[0] == L"add") {
+        for (size_t i = 1; i < line.words.size(); ++i) line.words[i] = AbsolutePath(line.words[i], folder);
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring AbsolutePath(const std::wstring& path, const std::wstring& folder)
+{
+    std::wstring joined = path;
+    for (wchar_t& c : joined)
+        if (c == L'/') c = L'\\';
+    bool absolute = (joined.size() >= 2 && joined[1] == L':') || (!joined.empty() && joined[0] == L'\\');
+    if (!absolute) joined = folder + L"\\" + joined;
+    wchar_t full[MAX_PATH * 4];
+    DWORD size = GetFullPathNameW(joined.c_str(), MAX_PATH * 4, full, nullptr);
+    return size > 0 && size < MAX_PATH * 4 ? std::wstring(full, size) : joined;
+}
+
+bool ReadScript(const std::wstring& path, std::vector<ScriptLine>& lines, std::wstring& error)
+{
+    std::wstring text;
+    if (!ReadUtf8File(path, text)) {
+        error = L"cannot read the script " + path + L" as UTF-8 text";
+        return false;
+    }
+    std::wstring folder = FolderOf(AbsolutePath(path, L"."));
+    size_t begin = 0;
+    for (int number = 1; begin <= text.size(); ++number) {
+        size_t end = text.find(L'\n', begin);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring raw = text.substr(begin, end - begin);
+        if (!raw.empty() && raw.back() == L'\r') raw.pop_back();
+        begin = end + 1;
+        ScriptLine line;
+        line.number = number;
+        line.text = raw;
+        std::wstring reason;
+        if (!ParseLine(raw, folder, line, reason)) {
+            error = L"line " + std::to_wstring(number) + L" (" + raw + L"): " + reason;
+            return false;
+        }
+        if (!line.command.empty()) lines.push_back(line);
+    }
+    return true;
+}

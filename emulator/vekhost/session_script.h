@@ -1,0 +1,23 @@
+// The session script: one command a line, read before anything runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ScriptLine {
+    int number = 0;             // 1-based line number in the file
+    std::wstring text;          // the line as written, for messages
+    std::wstring command;       // first word
+    std::vector<std::wstring> words; // the words after the command
+    std::wstring rest;          // for `type`: the rest of the line after "type "
+    double x = 0, y = 0;        // for `point` and `move`
+};
+
+// Reads the UTF-8 script at path. Relative paths in it are made absolute against the script's
+// folder. False with a message naming the line when a line cannot be understood.
+bool ReadScript(const std::wstring& path, std::vector<ScriptLine>& lines, std::wstring& error);
+
+// Folder of a path, without its last backslash.
+std::wstring FolderOf(const std::wstring& path);
+// path made absolute against folder (when it is relative), with backslashes.
+std::wstring AbsolutePath(const std::wstring& path, const std::wstring& folder);

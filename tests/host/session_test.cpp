@@ -1,0 +1,166 @@
+// Whole sessions through vekhost.exe: start-up, the script language, events and keystrokes.
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+const wchar_t kStartPrompt[] = L"prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)";
+
+// Runs a script against the test plug-in.
+SessionResult RunTestPlugin(HostCase& host, const std::string& script)
+{
+    host.CopyBinary("TestPlugin.dll");
+    return host.Run(script, {L"--plugin", host.BinDir() + L"\\TestPlugin.dll"});
+}
+
+TEST(Session, StartupRegistersTheCommandAndStartShowsItsPrompt)
+{
+    HostCase host;
+    SessionResult run = host.Run("start\n# the end button would open the dialog\n");
+    // The command is still waiting for the end button when the script ends.
+    EXPECT_EQ(run.exitCode, 1) << run.Report();
+    ASSERT_GE(run.transcript.size(), 2u) << run.Report();
+    EXPECT_EQ(run.transcript[0], L"startup: 0");
+    EXPECT_EQ(run.transcript[1], kStartPrompt);
+    EXPECT_NE(run.output.find(L"line 1 (start)"), std::wstring::npos) << run.Report();
+}
+
+TEST(Session, RefusedRegistrationFailsStartupAndLeavesNoCommand)
+{
+    HostCase host;
+    SessionResult run = host.Run("new\nstart\n", {L"--refuse-registration"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(run.transcript.empty()) << run.Report();
+    EXPECT_EQ(run.transcript[0], L"startup: -1");
+    EXPECT_FALSE(run.Has(kStartPrompt));
+    EXPECT_NE(run.output.find(L"line 2 (start): no command is registered"), std::wstring::npos)
+        << run.Report();
+}
+
+TEST(Session, EventsTheMaskDoesNotAllowAreIgnored)
+{
+    // The plug-in's start arms the end button only.
+    HostCase host;
+    SessionResult run = host.Run("start\npoint 10 -2.5\nmove 1 2\ntype 12\n");
+    EXPECT_EQ(run.transcript, (Lines{L"startup: 0", kStartPrompt, L"ignored: point 10 -2.5",
+                                      L"ignored: move 1 2", L"ignored: type 12",
+                                      L"failed: line 1 (start): the command started here is "
+                                      L"still waiting at the end of the script"}))
+        << run.Report();
+}
+
+TEST(Session, ScriptErrorsNameTheLine)
+{
+    struct Case {
+        const char* script;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"new\n\n  jump 1 2\n", L"line 3 (  jump 1 2): unknown command \"jump\""},
+        {"point 1\n", L"line 1 (point 1): wrong number of words for \"point\""},
+        {"move 1 x\n", L"line 1 (move 1 x): a coordinate is not a number"},
+        {"open \"a b.pls\n", L"line 1 (open \"a b.pls): a double quote is not closed"},
+        {"new\ndialog ok\n", L"line 2 (dialog ok): no dialog is open"},
+        {"# nothing runs yet\npoint 1 2\n", L"line 2 (point 1 2): no command is running"},
+        {"type CON\n", L"line 1 (type CON): no command is running"},
+        {"open missing.pls\n", L"line 1 (open missing.pls): cannot open "},
+    };
+    HostCase host;
+    for (const Case& c : cases) {
+        SessionResult run = host.Run(c.script);
+        EXPECT_EQ(run.exitCode, 1) << c.script;
+        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.script << run.Report();
+    }
+}
+
+TEST(Session, FileLinesTakeRelativePathsFromTheScriptsFolder)
+{
+    HostCase host;
+    host.WriteText("drawings/notes.txt", "the folder exists");
+    SessionResult run = host.Run(R"(new   # a drawing without a path
+touch
+save drawings/first.pls
+open "drawings\first.pls"
+dump "out put.json"
+svg drawings/first.svg
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_TRUE(host.Exists("drawings/first.svg"));
+    nlohmann::json dump = host.ReadJson("out put.json");
+    ASSERT_TRUE(dump.is_object()) << host.ReadText("out put.json");
+    EXPECT_EQ(WideFromUtf8(dump.value("path", "")), host.Path("drawings/first.pls"));
+    EXPECT_EQ(dump.value("modified", true), false);
+}
+
+TEST(Session, PointsMotionsAndTypedTextReachTheExecuteFunction)
+{
+    HostCase host;
+    SessionResult run = RunTestPlugin(host, R"(start
+move 1 2
+point 3 4.5
+type echo
+move 5 6
+type 채ㅜ 12.5
+type
+end
+)");
+    EXPECT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_EQ(run.transcript,
+              (Lines{L"startup: 0", L"prompt: test start",
+                     L"ignored: move 1 2", // no echo yet
+                     L"prompt: point 3 4.5", L"prompt: ready 3 4.5",
+                     L"typed: echo", L"prompt: text [echo]", L"prompt: ready 3 4.5",
+                     L"prompt: point 5 6 motion", L"prompt: ready 3 4.5", // a motion is no default
+                     L"typed: 채ㅜ 12.5", L"prompt: text [채ㅜ 12.5]", L"prompt: ready 3 4.5",
+                     L"typed: ", L"prompt: text []", L"prompt: ready 3 4.5",
+                     L"prompt: end", L"done"}))
+        << run.Report();
+}
+
+TEST(Session, KeystrokesQueuedByTheReadyFunctionArriveAsTypedText)
+{
+    // The ready function queues Z Z Clear C O N Enter twice; each arrives before the next line.
+    HostCase host;
+    SessionResult run = RunTestPlugin(host, "start\ntype keys\nend\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Report();
+    Lines typed = run.Starting(L"typed: ");
+    ASSERT_EQ(typed.size(), 3u) << run.Report();
+    EXPECT_EQ(typed[0], L"typed: keys");
+    for (int i = 1; i < 3; ++i) EXPECT_TRUE(typed[i] == L"typed: con" || typed[i] == L"typed: CON") << run.Report();
+    // Both arrived before the end button of the next line.
+    EXPECT_EQ(run.transcript.end()[-2], L"prompt: end");
+    EXPECT_EQ(run.transcript.back(), L"done");
+}
+
+TEST(Session, WhileTheDialogIsOpenOnlyDialogLinesRun)
+{
+    // The test plug-in opens a modal dialog with the composition dialog's title when "dialog"
+    // is typed; the command goes on when it is closed.
+    HostCase host;
+    SessionResult run = RunTestPlugin(host, "start\ntype dialog\ndialog cancel\ntype after\nend\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Report();
+    int closed = run.Find(L"prompt: dialog closed 2");
+    EXPECT_GE(closed, 0) << run.Report();
+    EXPECT_GT(run.Find(L"typed: after"), closed) << run.Report();
+
+    struct Case {
+        const char* script;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"start\ntype dialog\npoint 1 2\n",
+         L"line 3 (point 1 2): the dialog is open; only dialog lines can run"},
+        {"start\ntype dialog\n# no dialog line\n",
+         L"line 2 (type dialog): the dialog opened here is still open at the end of the script"},
+    };
+    for (const Case& c : cases) {
+        run = RunTestPlugin(host, c.script);
+        EXPECT_EQ(run.exitCode, 1) << c.script;
+        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.script << run.Report();
+    }
+}
+
+} // namespace
