@@ -201,6 +201,34 @@ def shaft():
     ]
 
 
+def cover():
+    """Gearbox cover, 1:1: front view and a section beside it."""
+    cx, cy, w, h, r = -40, 40, 260, 170, 20
+    x1, y1, x2, y2 = cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2
+    outline = [line(x1 + r, y1, x2 - r, y1), arc(x2 - r, y1 + r, r, 270, 360),
+               line(x2, y1 + r, x2, y2 - r), arc(x2 - r, y2 - r, r, 0, 90),
+               line(x2 - r, y2, x1 + r, y2), arc(x1 + r, y2 - r, r, 90, 180),
+               line(x1, y2 - r, x1, y1 + r), arc(x1 + r, y1 + r, r, 180, 270)]
+    bolts = [circle(x, y, 5.5) for x in (x1 + 15, cx, x2 - 15) for y in (y1 + 15, y2 - 15)]
+    bolts += [circle(x, cy, 5.5) for x in (x1 + 15, x2 - 15)]
+    bearing = [circle(cx - 50, cy, 36), circle(cx - 50, cy, 26), circle(cx + 60, cy, 28),
+               circle(cx + 60, cy, 20)]
+    sx = x2 + 40  # the section: plate 12 thick with two bosses
+    side = path([(sx, y1), (sx + 12, y1), (sx + 12, cy + 28), (sx + 30, cy + 28), (sx + 30, cy - 28),
+                 (sx + 12, cy - 28), (sx + 12, y1), (sx + 12, y2), (sx, y2)], closed=True)
+    return [
+        figure(outline, bolts), figure(bearing), figure(side),
+        dimensions(dimension((x1, y2), (x2, y2), (cx, y2 + 12)),
+                   dimension((x1, y1), (x1, y2), (x1 - 12, cy)),
+                   dimension((cx - 50, cy), (cx + 60, cy), (cx + 5, y1 - 12)),
+                   dimension((sx, y1), (sx + 12, y1), (sx + 6, y1 - 12))),
+        comment(x1, y1 - 32, "기어박스 커버  GEARBOX COVER  AC4C-T6  S=1:1", 5),
+        note(x1, y1 - 46, ["주기 NOTES", "1. 볼트구멍 8-Ø11 / BOLT HOLES 8-Ø11",
+                           "2. 베어링 구멍 H7 / BEARING BORES H7",
+                           "3. 도장: 회색 에폭시 / PAINT: GREY EPOXY"], 3.5, 1),
+    ]
+
+
 def stair():
     """Stair section, 1:50, real mm; the figure frame's origin puts it on paper."""
     run, rise, n = 280, 175, 12
@@ -537,6 +565,10 @@ def examples():
               (0, 0), (0, 0), title_from_corner=True),
         Sheet("shaft-a4-lying.pls", 1, (297, 210), shaft,
               fields("축 DRIVE SHAFT", "1:1", "DJ-M-021", "2024-03-11", "최유나", **mech),
+              (0, 0), (0, 0)),
+        Sheet("cover-a3.pls", 1, (420, 297), cover,
+              fields("기어박스 커버 GEARBOX COVER", "1:1", "DJ-M-031", "2024-03-14", "최유나",
+                     **mech),
               (0, 0), (0, 0)),
         Sheet("stair-a4-lying.pls", 0.02, (297, 210), stair,
               fields("계단 상세 STAIR DETAIL", "1:50", "A-501", "2024-04-22", "김민준"),
