@@ -31,6 +31,9 @@ private:
     Wait WaitForOutstanding();
     // Waits until the host has been quiet for a while (the dialog, once open, ends the wait).
     bool WaitUntilIdle(std::wstring& reason);
+    // Asks the user-interface thread whether input or messages wait in its queue. True also when
+    // it cannot answer because it is inside the dialog that has opened meanwhile.
+    bool HostQueueEmpty();
     bool CommandRunning();
 
     SessionOptions options_;
@@ -93,13 +96,32 @@ bool Session::WaitUntilIdle(std::wstring& reason)
             activity = seen;
             quietSince = now;
         } else if (now - quietSince >= options_.quietMilliseconds) {
-            return true;
+            if (HostQueueEmpty()) return true;
+            activity = HostActivity();
+            quietSince = GetTickCount();
         }
         if (now - start > options_.capMilliseconds) {
             reason = L"the host did not come to rest within " + std::to_wstring(options_.capMilliseconds / 1000) + L" s";
             return false;
         }
     }
+}
+
+bool Session::HostQueueEmpty()
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto empty = std::make_shared<bool>(false);
+    PostToHostThread([empty] {
+        *empty = HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0;
+    }, done);
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(done, kPollMilliseconds) == WAIT_TIMEOUT) {
+        // The thread went into the plug-in meanwhile; the event stays open for its answer.
+        if (FindCompositionDialog()) return true;
+        if (GetTickCount() - start > options_.capMilliseconds) return false;
+    }
+    CloseHandle(done);
+    return *empty;
 }
 
 bool Session::CommandRunning()
