@@ -1,341 +1,398 @@
 #include "model/drawing_json.h"
 
+#include <charconv>
 #include <cmath>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "host/VekLib.h"
 #include "model/geometry.h"
+#include "model/json_cursor.h"
 #include "model/text.h"
 
 namespace model {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 constexpr const char* kFormatName = "vek-drawing";
 
-// Thrown by the reader for anything that is not a drawing; caught at the top.
-struct NotADrawing : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Kind = JsonCursor::Kind;
 
 // --- reading ----------------------------------------------------------------------------------
 
-const Json& Member(const Json& object, const char* key)
+[[noreturn]] void Refuse(const char* why)
 {
-    auto it = object.find(key);
-    if (it == object.end())
-        throw NotADrawing(std::string("missing ") + key);
-    return *it;
+    throw JsonError(why);
 }
 
-const Json* Optional(const Json& object, const char* key)
+int Integer(JsonCursor& r)
 {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const Json& ObjectValue(const Json& j)
-{
-    if (!j.is_object())
-        throw NotADrawing("object expected");
-    return j;
-}
-
-const Json& ArrayValue(const Json& j)
-{
-    if (!j.is_array())
-        throw NotADrawing("array expected");
-    return j;
-}
-
-double Number(const Json& j)
-{
-    if (!j.is_number())
-        throw NotADrawing("number expected");
-    double v = j.get<double>();
-    if (!std::isfinite(v))
-        throw NotADrawing("finite number expected");
-    return v;
-}
-
-int Integer(const Json& j)
-{
-    double v = Number(j);
+    double v = r.Number();
     if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
-        throw NotADrawing("integer expected");
+        Refuse("an integer was expected");
     return static_cast<int>(v);
 }
 
-double Positive(const Json& j)
+double Positive(JsonCursor& r)
 {
-    double v = Number(j);
+    double v = r.Number();
     if (!(v > 0.0))
-        throw NotADrawing("positive number expected");
-    return v;
-}
-
-double NotNegative(const Json& j)
-{
-    double v = Number(j);
-    if (v < 0.0)
-        throw NotADrawing("length expected");
+        Refuse("a positive number was expected");
     return v;
 }
 
 template <size_t N>
-std::array<double, N> Numbers(const Json& j)
+std::array<double, N> Numbers(JsonCursor& r)
 {
-    if (!j.is_array() || j.size() != N)
-        throw NotADrawing("list of " + std::to_string(N) + " numbers expected");
-    std::array<double, N> values;
-    for (size_t i = 0; i < N; ++i)
-        values[i] = Number(j[i]);
+    std::array<double, N> values = {};
+    size_t n = 0;
+    r.Array([&] {
+        if (n == N)
+            Refuse("too many numbers");
+        values[n++] = r.Number();
+    });
+    if (n != N)
+        Refuse("too few numbers");
     return values;
 }
 
-Vec2 PointValue(const Json& j)
+Vec2 PointValue(JsonCursor& r)
 {
-    auto xy = Numbers<2>(j);
+    auto xy = Numbers<2>(r);
     return Vec2{xy[0], xy[1]};
 }
 
-std::vector<Vec2> Points(const Json& j)
+std::vector<Vec2> Points(JsonCursor& r)
 {
     std::vector<Vec2> points;
-    for (const Json& p : ArrayValue(j))
-        points.push_back(PointValue(p));
+    r.Array([&] { points.push_back(PointValue(r)); });
     return points;
 }
 
-std::wstring Text(const Json& j)
+std::wstring Text(JsonCursor& r)
 {
-    if (!j.is_string())
-        throw NotADrawing("text expected");
     std::wstring text;
-    if (!FromUtf8(j.get_ref<const std::string&>(), text))
-        throw NotADrawing("UTF-8 text expected");
+    if (!FromUtf8(r.String(), text))
+        Refuse("UTF-8 text was expected");
     return text;
 }
 
-std::vector<Vec2> RectangleCorners(const Json& j)
+// Four numbers x1, y1, x2, y2 of opposite corners, or the four corners as points.
+std::vector<Vec2> RectangleCorners(JsonCursor& r)
 {
-    if (j.is_array() && j.size() == 4 && j[0].is_array()) {
-        std::vector<Vec2> corners = Points(j);
+    std::vector<Vec2> corners;
+    std::vector<double> numbers;
+    r.Array([&] {
+        if (r.Peek() == Kind::Array)
+            corners.push_back(PointValue(r));
+        else
+            numbers.push_back(r.Number());
+    });
+    if (corners.empty() && numbers.size() == 4)
+        return {Vec2{numbers[0], numbers[1]}, Vec2{numbers[2], numbers[1]},
+                Vec2{numbers[2], numbers[3]}, Vec2{numbers[0], numbers[3]}};
+    if (numbers.empty() && corners.size() == 4)
         return corners;
-    }
-    auto r = Numbers<4>(j);
-    return {Vec2{r[0], r[1]}, Vec2{r[2], r[1]}, Vec2{r[2], r[3]}, Vec2{r[0], r[3]}};
+    Refuse("a rectangle has two corners or four");
 }
 
-Dimension ReadDimension(const Json& j)
+Dimension ReadDimension(JsonCursor& r)
 {
-    ObjectValue(j);
     Dimension d;
-    d.kind = Integer(Member(j, "kind"));
-    d.points = Points(Member(j, "points"));
-    if (const Json* mode = Optional(j, "mode")) {
-        d.mode = Integer(*mode);
-        if (d.mode != VEK_MEASURE_LIVE && d.mode != VEK_MEASURE_FROZEN)
-            throw NotADrawing("measure mode 1 or 2 expected");
-    }
-    if (const Json* measure = Optional(j, "measure"))
-        d.measure = Number(*measure);
-    if (const Json* sizes = Optional(j, "charSize"))
-        d.charSize = Numbers<3>(*sizes);
-    if (const Json* arrows = Optional(j, "arrows")) {
-        if (!arrows->is_array() || arrows->size() != 2)
-            throw NotADrawing("two arrows expected");
-        d.arrows[0] = Numbers<2>((*arrows)[0]);
-        d.arrows[1] = Numbers<2>((*arrows)[1]);
-    }
+    bool kind = false, points = false;
+    r.Object([&](const std::string& key) {
+        if (key == "kind") {
+            d.kind = Integer(r);
+            kind = true;
+        } else if (key == "points") {
+            d.points = Points(r);
+            points = true;
+        } else if (key == "mode") {
+            d.mode = Integer(r);
+            if (d.mode != VEK_MEASURE_LIVE && d.mode != VEK_MEASURE_FROZEN)
+                Refuse("measure mode 1 or 2 was expected");
+        } else if (key == "measure") {
+            d.measure = r.Number();
+        } else if (key == "charSize") {
+            d.charSize = Numbers<3>(r);
+        } else if (key == "arrows") {
+            size_t n = 0;
+            r.Array([&] {
+                if (n == 2)
+                    Refuse("two arrows were expected");
+                d.arrows[n++] = Numbers<2>(r);
+            });
+            if (n != 2)
+                Refuse("two arrows were expected");
+        } else {
+            r.Skip();
+        }
+    });
+    if (!kind || !points)
+        Refuse("a dimension has a kind and points");
     return d;
 }
 
-Comment ReadComment(const Json& j)
+Comment ReadComment(JsonCursor& r)
 {
-    ObjectValue(j);
     Comment c;
-    c.kind = Integer(Member(j, "kind"));
-    if (c.kind < 33 || c.kind > 39)
-        throw NotADrawing("comment kind 33 to 39 expected");
-    c.text = Text(Member(j, "text"));
-    c.at = PointValue(Member(j, "at"));
-    if (const Json* angle = Optional(j, "angle"))
-        c.angle = Number(*angle);
-    if (const Json* placement = Optional(j, "placement"))
-        c.placement = Integer(*placement);
-    if (const Json* sizes = Optional(j, "charSize"))
-        c.charSize = Numbers<4>(*sizes);
-    if (const Json* fields = Optional(j, "fields")) {
-        for (const auto& [key, value] : ObjectValue(*fields).items()) {
-            size_t used = 0;
-            int offset = -1;
-            try {
-                offset = std::stoi(key, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != key.size() || offset < kCommentFieldFirst || offset > kCommentFieldLast ||
-                offset % 8 != 0)
-                throw NotADrawing("comment field offset expected");
-            c.fields[offset] = Number(value);
+    bool kind = false, text = false, at = false;
+    r.Object([&](const std::string& key) {
+        if (key == "kind") {
+            c.kind = Integer(r);
+            if (c.kind < VEK_ELEMENT_COMMENT || c.kind > 39)
+                Refuse("comment kind 33 to 39 was expected");
+            kind = true;
+        } else if (key == "text") {
+            c.text = Text(r);
+            text = true;
+        } else if (key == "at") {
+            c.at = PointValue(r);
+            at = true;
+        } else if (key == "angle") {
+            c.angle = r.Number();
+        } else if (key == "placement") {
+            c.placement = Integer(r);
+        } else if (key == "charSize") {
+            c.charSize = Numbers<4>(r);
+        } else if (key == "fields") {
+            r.Object([&](const std::string& offsetText) {
+                int offset = -1;
+                auto [end, error] =
+                    std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset);
+                if (error != std::errc() || end != offsetText.data() + offsetText.size() ||
+                    offset < kCommentFieldFirst || offset > kCommentFieldLast || offset % 8 != 0)
+                    Refuse("a comment field offset was expected");
+                c.fields[offset] = r.Number();
+            });
+        } else {
+            r.Skip();
         }
-    }
+    });
+    if (!kind || !text || !at)
+        Refuse("a comment has a kind, a text and a position");
     return c;
 }
 
-Element ReadElement(const Json& j)
+Element ReadElement(JsonCursor& r)
 {
-    ObjectValue(j);
     Element e;
     int kinds = 0;
-    if (const Json* v = Optional(j, "line")) {
-        e.kind = ElementKind::Line;
-        auto g = Numbers<4>(*v);
-        std::copy(g.begin(), g.end(), e.g.begin());
+    auto geometry = [&](ElementKind kind, auto values) {
+        e.kind = kind;
+        std::copy(values.begin(), values.end(), e.g.begin());
         ++kinds;
-    }
-    if (const Json* v = Optional(j, "circle")) {
-        e.kind = ElementKind::Circle;
-        auto g = Numbers<3>(*v);
-        NotNegative((*v)[2]);
-        std::copy(g.begin(), g.end(), e.g.begin());
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "arc")) {
-        e.kind = ElementKind::Arc;
-        auto g = Numbers<7>(*v);
-        NotNegative((*v)[6]);
-        e.g = g;
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "point")) {
-        e.kind = ElementKind::Point;
-        auto g = Numbers<2>(*v);
-        std::copy(g.begin(), g.end(), e.g.begin());
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "polyline")) {
-        e.kind = ElementKind::Polyline;
-        e.points = Points(*v);
-        if (e.points.size() < 2)
-            throw NotADrawing("a polyline has two or more points");
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "rectangle")) {
-        e.kind = ElementKind::Rectangle;
-        e.points = RectangleCorners(*v);
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "dimension")) {
-        e.kind = ElementKind::Dimension;
-        e.dimension = Boxed<Dimension>(ReadDimension(*v));
-        ++kinds;
-    }
-    if (const Json* v = Optional(j, "comment")) {
-        e.kind = ElementKind::Comment;
-        e.comment = Boxed<Comment>(ReadComment(*v));
-        ++kinds;
-    }
+    };
+    r.Object([&](const std::string& key) {
+        if (key == "line") {
+            geometry(ElementKind::Line, Numbers<4>(r));
+        } else if (key == "circle") {
+            geometry(ElementKind::Circle, Numbers<3>(r));
+            if (e.g[2] < 0.0)
+                Refuse("a radius was expected");
+        } else if (key == "arc") {
+            geometry(ElementKind::Arc, Numbers<7>(r));
+            if (e.g[6] < 0.0)
+                Refuse("a radius was expected");
+        } else if (key == "point") {
+            geometry(ElementKind::Point, Numbers<2>(r));
+        } else if (key == "polyline") {
+            e.kind = ElementKind::Polyline;
+            e.points = Points(r);
+            if (e.points.size() < 2)
+                Refuse("a polyline has two or more points");
+            ++kinds;
+        } else if (key == "rectangle") {
+            e.kind = ElementKind::Rectangle;
+            e.points = RectangleCorners(r);
+            ++kinds;
+        } else if (key == "dimension") {
+            e.kind = ElementKind::Dimension;
+            e.dimension = Boxed<Dimension>(ReadDimension(r));
+            ++kinds;
+        } else if (key == "comment") {
+            e.kind = ElementKind::Comment;
+            e.comment = Boxed<Comment>(ReadComment(r));
+            ++kinds;
+        } else if (key == "style") {
+            e.style = Integer(r);
+            if (e.style < 0)
+                Refuse("a line style was expected");
+        } else {
+            r.Skip();
+        }
+    });
     if (kinds != 1)
-        throw NotADrawing("an element has exactly one kind");
-    if (const Json* style = Optional(j, "style")) {
-        e.style = Integer(*style);
-        if (e.style < 0)
-            throw NotADrawing("line style expected");
-    }
+        Refuse("an element has exactly one kind");
+    e.id = NewElementId();
     return e;
 }
 
-Segment ReadSegment(const Json& j, int frame)
+// A segment; false for a preview segment of a dump, which is not part of the drawing.
+bool ReadSegment(JsonCursor& r, Segment& s)
 {
-    ObjectValue(j);
-    Segment s;
-    s.frame = frame;
-    s.type = Integer(Member(j, "type"));
-    if (s.type < VEK_SEGMENT_FIGURE || s.type > VEK_SEGMENT_COMMENT)
-        throw NotADrawing("segment type 0, 1 or 2 expected");
-    if (const Json* attributes = Optional(j, "attributes"))
-        for (const Json& a : ArrayValue(*attributes))
-            s.attributes.push_back(Integer(a));
-    for (const Json& e : ArrayValue(Member(j, "elements"))) {
-        s.elements.push_back(ReadElement(e));
-        s.elements.back().id = NewElementId();
-    }
-    return s;
+    bool type = false, elements = false, transient = false;
+    r.Object([&](const std::string& key) {
+        if (key == "type") {
+            s.type = Integer(r);
+            if (s.type < VEK_SEGMENT_FIGURE || s.type > VEK_SEGMENT_COMMENT)
+                Refuse("segment type 0, 1 or 2 was expected");
+            type = true;
+        } else if (key == "attributes") {
+            r.Array([&] { s.attributes.push_back(Integer(r)); });
+        } else if (key == "elements") {
+            r.Array([&] { s.elements.push_back(ReadElement(r)); });
+            elements = true;
+        } else if (key == "transient") {
+            transient = r.Boolean();
+        } else {
+            r.Skip();
+        }
+    });
+    if (!type || !elements)
+        Refuse("a segment has a type and elements");
+    return !transient;
 }
 
-void ReadDrawing(const Json& j, Drawing& d)
+void ReadFrame(JsonCursor& r, Drawing& d, bool (&seen)[2])
 {
-    ObjectValue(j);
-    const Json& format = Member(j, "format");
-    if (!format.is_string() || format.get_ref<const std::string&>() != kFormatName)
-        throw NotADrawing("not a drawing file");
-    if (!IsKnownFormatVersion(Integer(Member(j, "version"))))
-        throw NotADrawing("unknown version");
-    d.scale = Positive(Member(j, "scale"));
-    d.frameScale = Positive(Member(j, "frameScale"));
-    if (const Json* paper = Optional(j, "paper")) {
-        auto wh = Numbers<2>(*paper);
-        Positive((*paper)[0]);
-        Positive((*paper)[1]);
-        d.paper = Vec2{wh[0], wh[1]};
-    }
-    if (const Json* view = Optional(j, "view")) {
-        ObjectValue(*view);
-        if (const Json* display = Optional(*view, "display"))
-            d.display = PointValue(*display);
-        if (const Json* zoom = Optional(*view, "zoom"); zoom && !zoom->is_null())
-            d.zoom = Numbers<4>(*zoom);
-    }
-    bool seen[2] = {false, false};
-    for (const Json& f : ArrayValue(Member(j, "frames"))) {
-        ObjectValue(f);
-        int frame = Integer(Member(f, "frame"));
-        if (frame != kFigureFrame && frame != kTitleFrame)
-            throw NotADrawing("frame 1 or 2 expected");
-        if (seen[frame - 1])
-            throw NotADrawing("frame given twice");
-        seen[frame - 1] = true;
-        if (const Json* origin = Optional(f, "origin"))
-            d.origins[static_cast<size_t>(frame - 1)] = PointValue(*origin);
-        for (const Json& s : ArrayValue(Member(f, "segments"))) {
-            const Json* transient = Optional(ObjectValue(s), "transient");
-            if (transient && transient->is_boolean() && transient->get<bool>())
-                continue; // a preview in a dump is not part of the drawing
-            Segment segment = ReadSegment(s, frame);
-            segment.id = NewSegmentId();
-            int id = segment.id;
-            d.segments.emplace(id, std::move(segment));
+    int frame = 0;
+    Vec2 origin;
+    std::vector<Segment> segments;
+    bool hasSegments = false;
+    r.Object([&](const std::string& key) {
+        if (key == "frame") {
+            frame = Integer(r);
+        } else if (key == "origin") {
+            origin = PointValue(r);
+        } else if (key == "segments") {
+            r.Array([&] {
+                Segment s;
+                if (ReadSegment(r, s))
+                    segments.push_back(std::move(s));
+            });
+            hasSegments = true;
+        } else {
+            r.Skip();
         }
+    });
+    if (frame != kFigureFrame && frame != kTitleFrame)
+        Refuse("frame 1 or 2 was expected");
+    if (seen[frame - 1])
+        Refuse("a frame is given twice");
+    if (!hasSegments)
+        Refuse("a frame has segments");
+    seen[frame - 1] = true;
+    d.origins[static_cast<size_t>(frame - 1)] = origin;
+    for (Segment& s : segments) {
+        s.frame = frame;
+        s.id = NewSegmentId();
+        int id = s.id;
+        d.segments.emplace(id, std::move(s));
     }
+}
+
+void ReadDrawing(JsonCursor& r, Drawing& d)
+{
+    bool format = false, version = false, scale = false, frameScale = false, frames = false;
+    bool seen[2] = {false, false};
+    r.Object([&](const std::string& key) {
+        if (key == "format") {
+            format = r.String() == kFormatName;
+        } else if (key == "version") {
+            version = IsKnownFormatVersion(Integer(r));
+        } else if (key == "scale") {
+            d.scale = Positive(r);
+            scale = true;
+        } else if (key == "frameScale") {
+            d.frameScale = Positive(r);
+            frameScale = true;
+        } else if (key == "paper") {
+            auto wh = Numbers<2>(r);
+            if (!(wh[0] > 0.0 && wh[1] > 0.0))
+                Refuse("a paper size was expected");
+            d.paper = Vec2{wh[0], wh[1]};
+        } else if (key == "view") {
+            r.Object([&](const std::string& viewKey) {
+                if (viewKey == "display") {
+                    d.display = PointValue(r);
+                } else if (viewKey == "zoom") {
+                    if (r.Peek() == Kind::Null)
+                        r.Null();
+                    else
+                        d.zoom = Numbers<4>(r);
+                } else {
+                    r.Skip();
+                }
+            });
+        } else if (key == "frames") {
+            r.Array([&] { ReadFrame(r, d, seen); });
+            frames = true;
+        } else {
+            r.Skip();
+        }
+    });
+    r.Finish();
+    if (!format)
+        Refuse("not a drawing file");
+    if (!version)
+        Refuse("an unknown version");
+    if (!scale || !frameScale || !frames)
+        Refuse("a drawing has scales and frames");
 }
 
 // --- writing ----------------------------------------------------------------------------------
 
-Json PointJson(Vec2 p)
+struct NotFinite {};
+
+// The shortest text that reads back as the same double.
+void Put(std::string& out, double v)
 {
-    return Json::array({p.x, p.y});
+    if (!std::isfinite(v))
+        throw NotFinite();
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
 }
 
-Json PointsJson(const std::vector<Vec2>& points)
+void Put(std::string& out, int v)
 {
-    Json list = Json::array();
-    for (Vec2 p : points)
-        list.push_back(PointJson(p));
-    return list;
+    out += std::to_string(v);
 }
 
-template <size_t N>
-Json NumbersJson(const std::array<double, N>& values, size_t count = N)
+void Put(std::string& out, const std::wstring& text)
 {
-    Json list = Json::array();
-    for (size_t i = 0; i < count; ++i)
-        list.push_back(values[i]);
-    return list;
+    out += nlohmann::json(ToUtf8(text)).dump();
+}
+
+void Put(std::string& out, Vec2 p)
+{
+    out += '[';
+    Put(out, p.x);
+    out += ", ";
+    Put(out, p.y);
+    out += ']';
+}
+
+void Put(std::string& out, const double* values, size_t count)
+{
+    out += '[';
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ", ";
+        Put(out, values[i]);
+    }
+    out += ']';
+}
+
+void Put(std::string& out, const std::vector<Vec2>& points)
+{
+    out += '[';
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i)
+            out += ", ";
+        Put(out, points[i]);
+    }
+    out += ']';
 }
 
 bool AxisAligned(const std::vector<Vec2>& c)
@@ -344,143 +401,183 @@ bool AxisAligned(const std::vector<Vec2>& c)
            c[2].y == c[3].y;
 }
 
-Json ElementJson(const Element& e)
+void PutDimension(std::string& out, const Dimension& d)
 {
-    Json j = Json::object();
+    out += "{\"dimension\": {\"kind\": ";
+    Put(out, d.kind);
+    out += ", \"measure\": ";
+    Put(out, MeasureOf(d));
+    out += ", \"mode\": ";
+    Put(out, d.mode);
+    out += ", \"charSize\": ";
+    Put(out, d.charSize.data(), 3);
+    out += ", \"arrows\": [";
+    Put(out, d.arrows[0].data(), 2);
+    out += ", ";
+    Put(out, d.arrows[1].data(), 2);
+    out += "], \"points\": ";
+    Put(out, d.points);
+    out += "}";
+}
+
+void PutComment(std::string& out, const Comment& c)
+{
+    out += "{\"comment\": {\"kind\": ";
+    Put(out, c.kind);
+    out += ", \"text\": ";
+    Put(out, c.text);
+    out += ", \"at\": ";
+    Put(out, c.at);
+    out += ", \"angle\": ";
+    Put(out, c.angle);
+    out += ", \"placement\": ";
+    Put(out, c.placement);
+    out += ", \"charSize\": ";
+    Put(out, c.charSize.data(), 4);
+    out += ", \"fields\": {";
+    bool first = true;
+    for (const auto& [offset, value] : c.fields) {
+        out += first ? "\"" : ", \"";
+        first = false;
+        Put(out, offset);
+        out += "\": ";
+        Put(out, value);
+    }
+    out += "}}";
+}
+
+void PutElement(std::string& out, const Element& e)
+{
     switch (e.kind) {
     case ElementKind::Line:
-        j["line"] = NumbersJson(e.g, 4);
+        out += "{\"line\": ";
+        Put(out, e.g.data(), 4);
         break;
     case ElementKind::Circle:
-        j["circle"] = NumbersJson(e.g, 3);
+        out += "{\"circle\": ";
+        Put(out, e.g.data(), 3);
         break;
     case ElementKind::Arc:
-        j["arc"] = NumbersJson(e.g, 7);
+        out += "{\"arc\": ";
+        Put(out, e.g.data(), 7);
         break;
     case ElementKind::Point:
-        j["point"] = NumbersJson(e.g, 2);
+        out += "{\"point\": ";
+        Put(out, e.g.data(), 2);
         break;
     case ElementKind::Polyline:
-        j["polyline"] = PointsJson(e.points);
+        out += "{\"polyline\": ";
+        Put(out, e.points);
         break;
     case ElementKind::Rectangle:
-        if (AxisAligned(e.points))
-            j["rectangle"] = Json::array({e.points[0].x, e.points[0].y, e.points[2].x, e.points[2].y});
-        else
-            j["rectangle"] = PointsJson(e.points);
+        out += "{\"rectangle\": ";
+        if (AxisAligned(e.points)) {
+            const double corners[4] = {e.points[0].x, e.points[0].y, e.points[2].x, e.points[2].y};
+            Put(out, corners, 4);
+        } else {
+            Put(out, e.points);
+        }
         break;
-    case ElementKind::Dimension: {
-        const Dimension& d = *e.dimension;
-        j["dimension"] = Json{{"kind", d.kind},
-                              {"measure", MeasureOf(d)},
-                              {"mode", d.mode},
-                              {"charSize", NumbersJson(d.charSize)},
-                              {"arrows", Json::array({NumbersJson(d.arrows[0]), NumbersJson(d.arrows[1])})},
-                              {"points", PointsJson(d.points)}};
+    case ElementKind::Dimension:
+        PutDimension(out, *e.dimension);
         break;
-    }
-    case ElementKind::Comment: {
-        const Comment& c = *e.comment;
-        Json fields = Json::object();
-        for (const auto& [offset, value] : c.fields)
-            fields[std::to_string(offset)] = value;
-        j["comment"] = Json{{"kind", c.kind},
-                            {"text", ToUtf8(c.text)},
-                            {"at", PointJson(c.at)},
-                            {"angle", c.angle},
-                            {"placement", c.placement},
-                            {"charSize", NumbersJson(c.charSize)},
-                            {"fields", fields}};
+    case ElementKind::Comment:
+        PutComment(out, *e.comment);
         break;
     }
+    if (e.style != 0) {
+        out += ", \"style\": ";
+        Put(out, e.style);
     }
-    if (e.style != 0)
-        j["style"] = e.style;
-    return j;
+    out += '}';
 }
 
-// Inner members of a JSON object as `"key": value` text, compact, for a line of its own.
-std::string Members(const Json& object)
+void PutSegment(std::string& out, const Segment& s, bool dump)
 {
-    std::string text;
-    for (const auto& [key, value] : object.items()) {
-        if (!text.empty())
-            text += ", ";
-        text += Json(key).dump() + ": " + value.dump();
-    }
-    return text;
-}
-
-void WriteSegment(const Segment& s, bool dump, std::string& out)
-{
-    Json head = Json::object();
-    if (dump)
-        head["id"] = s.id;
-    head["type"] = s.type;
-    if (!s.attributes.empty())
-        head["attributes"] = s.attributes;
+    out += "        {";
     if (dump) {
-        head["transient"] = s.transient;
-        head["source"] = s.source ? Json(ToUtf8(*s.source)) : Json(nullptr);
+        out += "\"id\": ";
+        Put(out, s.id);
+        out += ", ";
     }
-    out += "        {\n          " + Members(head) + ",\n          \"elements\": [";
+    out += "\"type\": ";
+    Put(out, s.type);
+    if (!s.attributes.empty()) {
+        out += ", \"attributes\": [";
+        for (size_t i = 0; i < s.attributes.size(); ++i) {
+            if (i)
+                out += ", ";
+            Put(out, s.attributes[i]);
+        }
+        out += ']';
+    }
+    if (dump) {
+        out += s.transient ? ", \"transient\": true, \"source\": " : ", \"transient\": false, \"source\": ";
+        if (s.source)
+            Put(out, *s.source);
+        else
+            out += "null";
+    }
+    out += ",\n          \"elements\": [";
     for (size_t i = 0; i < s.elements.size(); ++i) {
-        if (!IsFinite(s.elements[i]))
-            throw NotADrawing("not a finite number");
         out += i ? ",\n            " : "\n            ";
-        out += ElementJson(s.elements[i]).dump();
+        PutElement(out, s.elements[i]);
     }
-    out += s.elements.empty() ? "]\n        }" : "\n          ]\n        }";
+    out += s.elements.empty() ? "]}" : "\n          ]}";
 }
 
 } // namespace
 
 bool IsKnownFormatVersion(int version)
 {
-    return version == 2 || version == 3;
+    return version == 2 || version == kCurrentFormatVersion;
 }
 
 bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& text)
 {
-    Json head = Json::object();
-    head["format"] = kFormatName;
-    head["version"] = version;
-    if (dump) {
-        head["path"] = ToUtf8(d.path);
-        head["modified"] = d.modified;
-        head["currentFrame"] = d.currentFrame;
-    }
-    head["scale"] = d.scale;
-    head["frameScale"] = d.frameScale;
-    head["paper"] = PointJson(d.paper);
-    head["view"] = Json{{"display", PointJson(d.display)},
-                        {"zoom", d.zoom ? NumbersJson(*d.zoom) : Json(nullptr)}};
-    for (double v : {d.scale, d.frameScale, d.origins[0].x, d.origins[0].y, d.origins[1].x,
-                     d.origins[1].y, d.paper.x, d.paper.y, d.display.x, d.display.y})
-        if (!std::isfinite(v))
-            return false;
-
-    std::string out = "{\n";
-    for (const auto& [key, value] : head.items())
-        out += "  " + Json(key).dump() + ": " + value.dump() + ",\n";
-    out += "  \"frames\": [";
+    std::string out = "{\n  \"format\": \"";
+    out += kFormatName;
+    out += "\",\n  \"version\": ";
     try {
+        Put(out, version);
+        if (dump) {
+            out += ",\n  \"path\": ";
+            Put(out, d.path);
+            out += d.modified ? ",\n  \"modified\": true" : ",\n  \"modified\": false";
+            out += ",\n  \"currentFrame\": ";
+            Put(out, d.currentFrame);
+        }
+        out += ",\n  \"scale\": ";
+        Put(out, d.scale);
+        out += ",\n  \"frameScale\": ";
+        Put(out, d.frameScale);
+        out += ",\n  \"paper\": ";
+        Put(out, d.paper);
+        out += ",\n  \"view\": {\"display\": ";
+        Put(out, d.display);
+        out += ", \"zoom\": ";
+        if (d.zoom)
+            Put(out, d.zoom->data(), 4);
+        else
+            out += "null";
+        out += "},\n  \"frames\": [";
         for (int frame = kFigureFrame; frame <= kTitleFrame; ++frame) {
-            Vec2 origin = d.origins[static_cast<size_t>(frame - 1)];
-            out += frame == kFigureFrame ? "\n" : ",\n";
-            out += "    {\n      \"frame\": " + std::to_string(frame) +
-                   ",\n      \"origin\": " + PointJson(origin).dump() + ",\n      \"segments\": [";
+            out += frame == kFigureFrame ? "\n    {\"frame\": " : ",\n    {\"frame\": ";
+            Put(out, frame);
+            out += ", \"origin\": ";
+            Put(out, d.origins[static_cast<size_t>(frame - 1)]);
+            out += ",\n      \"segments\": [";
             bool first = true;
             for (const auto& [id, s] : d.segments) {
                 if (s.frame != frame || (s.transient && !dump))
                     continue;
                 out += first ? "\n" : ",\n";
                 first = false;
-                WriteSegment(s, dump, out);
+                PutSegment(out, s, dump);
             }
-            out += first ? "]\n    }" : "\n      ]\n    }";
+            out += first ? "]}" : "\n      ]}";
         }
-    } catch (const NotADrawing&) {
+    } catch (const NotFinite&) {
         return false;
     }
     out += "\n  ]\n}\n";
@@ -490,15 +587,11 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
 
 bool ParseDrawingJson(const std::string& text, Drawing& out)
 {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded())
-        return false;
     Drawing d;
     try {
-        ReadDrawing(j, d);
-    } catch (const NotADrawing&) {
-        return false;
-    } catch (const nlohmann::json::exception&) {
+        JsonCursor r(text);
+        ReadDrawing(r, d);
+    } catch (const JsonError&) {
         return false;
     }
     out = std::move(d);

@@ -70,6 +70,22 @@ TEST(DrawingFiles, SavedDrawingLoadsBackElementByElement)
     EXPECT_EQ(Content(DumpDrawing()), before);
 }
 
+TEST(DrawingFiles, EscapedTextsAndUnknownKeysAreRead)
+{
+    TestFolder folder;
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 2, {Comment("placeholder", 0, 0)});
+    d["comment"] = "keys the host does not know are passed over";
+    d["frames"][0]["segments"][0]["elements"][0]["comment"]["tags"] = {{"a", {1, 2}}};
+    std::string text = d.dump();
+    text.replace(text.find("placeholder"), 11, "\\uD55C\\uAE00 \\ud83d\\ude00 \\\"q\\\" \\t/");
+    std::wstring path = folder.File(L"escapes.pls");
+    std::ofstream(path.c_str(), std::ios::binary) << text;
+    ASSERT_EQ(VekHostOpenDrawing(path.c_str()), 0);
+    EXPECT_EQ(SegmentsOfType(DumpDrawing(), 2)[0]["elements"][0]["comment"]["text"],
+              "한글 😀 \"q\" \t/");
+}
+
 TEST(DrawingFiles, VersionedSaves)
 {
     TestFolder folder;
@@ -168,14 +184,26 @@ TEST(DrawingFiles, FilesThatAreNotDrawingsLeaveTheOpenDrawingAsItWas)
         edit(d);
         return d.dump();
     };
-    std::string huge = text;
-    huge.replace(huge.find("\"line\":[0.0"), 11, "\"line\":[1e999");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
     const std::pair<const char*, std::string> cases[] = {
         {"missing file", ""},
         {"empty file", ""},
         {"truncated", text.substr(0, text.size() / 2)},
         {"not JSON", "drawing, version 3"},
         {"JSON but no object", "[1, 2, 3]"},
+        {"text after the drawing", text + " {}"},
+        {"two drawings", text + text},
+        {"leading zero", replaced("\"version\":3", "\"version\":03")},
+        {"NaN literal", replaced("\"line\":[0.0", "\"line\":[NaN")},
+        {"line break inside a text", replaced("second line", "second\nline")},
+        {"unknown escape", replaced("second line", "second\\qline")},
+        {"nesting beyond reason",
+         replaced("{\"format\"", "{\"deep\":" + std::string(100, '[') + std::string(100, ']') +
+                                      ",\"format\"")},
         {"other format", edited([](Json& d) { d["format"] = "dxf"; })},
         {"version 1", edited([](Json& d) { d["version"] = 1; })},
         {"version 4", edited([](Json& d) { d["version"] = 4; })},
@@ -199,7 +227,7 @@ TEST(DrawingFiles, FilesThatAreNotDrawingsLeaveTheOpenDrawingAsItWas)
         {"coordinate null, as JSON writes NaN", edited([](Json& d) {
              d["frames"][0]["segments"][0]["elements"][0]["line"][0] = std::nan("");
          })},
-        {"coordinate beyond double", huge},
+        {"coordinate beyond double", replaced("\"line\":[0.0", "\"line\":[1e999")},
         {"unknown element", edited([](Json& d) {
              d["frames"][0]["segments"][0]["elements"][0] = {{"spline", {1, 2}}};
          })},
