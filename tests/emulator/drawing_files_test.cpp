@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -84,6 +85,29 @@ TEST(DrawingFiles, EscapedTextsAndUnknownKeysAreRead)
     ASSERT_EQ(VekHostOpenDrawing(path.c_str()), 0);
     EXPECT_EQ(SegmentsOfType(DumpDrawing(), 2)[0]["elements"][0]["comment"]["text"],
               "한글 😀 \"q\" \t/");
+}
+
+TEST(DrawingFiles, TheDocumentedExampleOpens)
+{
+    const char* source = std::getenv("TILOMER_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string doc = FileBytes(Wide(source) + L"/docs/drawing-format.md");
+    size_t start = doc.find("```json\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    std::string example = doc.substr(start, doc.find("```", start) - start);
+
+    TestFolder folder;
+    std::wstring path = folder.File(L"example.pls");
+    std::ofstream(path.c_str(), std::ios::binary) << example;
+    ASSERT_EQ(VekHostOpenDrawing(path.c_str()), 0);
+    Json dump = DumpDrawing();
+    EXPECT_EQ(dump["scale"], 0.5);
+    EXPECT_EQ(SegmentsOfType(dump, 1, 1).size(), 1u);
+    std::vector<Json> title = DumpSegments(dump, 2);
+    ASSERT_EQ(title.size(), 2u);
+    EXPECT_EQ(title[0]["attributes"], Json::array({5}));
+    EXPECT_EQ(title[1]["elements"][0]["comment"]["text"], "브래킷");
 }
 
 TEST(DrawingFiles, VersionedSaves)
