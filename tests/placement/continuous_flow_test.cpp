@@ -79,6 +79,32 @@ TEST_F(ContinuousPlacement, WhileAnotherProgramHasTheForegroundNothingIsTypedAnd
     EXPECT_EQ(run.Find(L"done"), static_cast<int>(run.transcript.size()) - 1) << run.Report();
 }
 
+TEST_F(ContinuousPlacement, WhileAnotherProgramHasTheForegroundTheCommandWordTypedByHandGoesOn)
+{
+    HostCase host;
+    WriteThreeDrawings(host);
+    // The witness gives the foreground up once the first dump exists.
+    KeyWitness witness(true, host.Path("waiting.json"));
+    ASSERT_TRUE(witness.Ready());
+    const SessionResult run = host.Run(BatchLines("host.pls", {"a.pls", "b.pls", "c.pls"}, {1, 1, 2}) + R"(
+        point 1000 2000
+        dump waiting.json
+        type 채ㅜ
+        dump placed.json
+    )");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+
+    ExpectLandings(host.ReadJson("waiting.json"), {{"a.pls", 1020, 2000}});
+    // Typed by hand in the Korean input mode, the keys of CON place the second drawing; with the
+    // host in the foreground again, the plug-in types the word for the third.
+    EXPECT_EQ(run.Starting(L"typed: "), (std::vector<std::wstring>{L"typed: 채ㅜ", L"typed: con"}))
+        << run.Report();
+    ExpectLandings(host.ReadJson("placed.json"),
+                   {{"a.pls", 1020, 2000}, {"b.pls", 1140, 2000}, {"c.pls", 1220, 2000}});
+    EXPECT_EQ(run.Count(L"done"), 1) << run.Report();
+    EXPECT_EQ(witness.Keys(), std::vector<std::string>{});
+}
+
 TEST_F(ContinuousPlacement, CommandWordBeforeTheStartPointPlacesNothingFromAnEarlierBatch)
 {
     HostCase host;

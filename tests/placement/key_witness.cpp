@@ -2,10 +2,10 @@
 // it, one line per key message: "down|up VK SCAN EXTRA" (hexadecimal). It shows whether a
 // program other than the host received simulated keys.
 //
-//   key_witness.exe LOG [hold]
+//   key_witness.exe LOG [hold [RELEASE]]
 //
 // "ready" is written once the window is in the foreground. With hold, the window takes the
-// foreground back whenever it loses it. It ends on WM_CLOSE.
+// foreground back whenever it loses it, until the file RELEASE exists. It ends on WM_CLOSE.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@ namespace {
 
 FILE* g_log = nullptr;
 bool g_hold = false;
+const wchar_t* g_release = nullptr;
 constexpr UINT_PTR kHoldTimer = 1;
 
 void WriteLine(const char* line)
@@ -42,6 +43,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         WriteKey("up", wParam, lParam);
         return 0;
     case WM_TIMER:
+        if (g_hold && g_release && GetFileAttributesW(g_release) != INVALID_FILE_ATTRIBUTES) {
+            g_hold = false;
+            WriteLine("released");
+        }
         if (g_hold && GetForegroundWindow() != window) {
             SetForegroundWindow(window);
             SetFocus(window);
@@ -63,6 +68,7 @@ int wmain(int argc, wchar_t** argv)
     g_log = _wfopen(argv[1], L"w");
     if (!g_log) return 2;
     g_hold = argc > 2 && wcscmp(argv[2], L"hold") == 0;
+    if (g_hold && argc > 3) g_release = argv[3];
 
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;

@@ -28,7 +28,7 @@ std::vector<std::string> ReadLines(const std::wstring& path)
 
 } // namespace
 
-KeyWitness::KeyWitness(bool hold)
+KeyWitness::KeyWitness(bool hold, const std::wstring& release)
 {
     wchar_t temp[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, temp);
@@ -36,6 +36,7 @@ KeyWitness::KeyWitness(bool hold)
     DeleteFileW(log_.c_str());
     std::wstring command = L"\"" + BinDir() + L"\\key_witness.exe\" \"" + log_ + L"\"";
     if (hold) command += L" hold";
+    if (hold && !release.empty()) command += L" \"" + release + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -75,7 +76,8 @@ HWND KeyWitness::Window() const
 
 std::vector<std::string> KeyWitness::Keys() const
 {
-    std::vector<std::string> lines = ReadLines(log_);
-    if (!lines.empty() && lines[0] == "ready") lines.erase(lines.begin());
-    return lines;
+    std::vector<std::string> keys;
+    for (const std::string& line : ReadLines(log_))
+        if (line != "ready" && line != "released") keys.push_back(line);
+    return keys;
 }
