@@ -172,7 +172,10 @@ INT_PTR CFileDialog::DoModalVista()
         return -1;
     }
 
-    dialog->SetOptions(VistaOptions(m_ofn.Flags));
+    // The flags add to the dialog's own defaults (for opening: the file and its path must exist).
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | VistaOptions(m_ofn.Flags));
     std::vector<COMDLG_FILTERSPEC> specs = FilterSpecs(m_ofn.lpstrFilter);
     if (!specs.empty()) {
         dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
