@@ -51,8 +51,8 @@ std::wstring ClassOf(HWND window)
 
 std::wstring TextOf(HWND window)
 {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
     return text;
 }
 
@@ -90,6 +90,17 @@ HWND FindBoxOver(HWND fileDialog)
 {
     std::vector<HWND> found = ProcessDialogs([fileDialog](HWND w) { return GetWindow(w, GW_OWNER) == fileDialog; });
     return found.empty() ? nullptr : found.front();
+}
+
+// The text of a message box: its longest static text.
+std::wstring MessageOf(HWND box)
+{
+    std::wstring message;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        std::wstring text = TextOf(child);
+        if (ClassOf(child) == L"Static" && text.size() > message.size()) message = text;
+    }
+    return message;
 }
 
 // The file dialog's file name box: the first visible edit field, inside a combo box or not.
@@ -161,7 +172,7 @@ bool FinishFileDialog(HWND dialog, HWND fileDialog, std::wstring& error)
                   !IsWindow(fileDialog);
     if (!closed) {
         HWND box = FindBoxOver(fileDialog);
-        error = box ? L"the file dialog refused the files: " + TextOf(box) : L"the file dialog did not close";
+        error = box ? L"the file dialog refused the files: " + MessageOf(box) : L"the file dialog did not close";
         DismissFileDialog(fileDialog);
         Settle(dialog);
         return false;

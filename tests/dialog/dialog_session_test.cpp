@@ -1,0 +1,107 @@
+// The composition dialog in the host stand-in: opened by the end button from the plug-in's own
+// resources, worked through its real controls and file dialog, and remembered between sessions.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/drawing_fixture.h"
+#include "support/session.h"
+
+using testdrawing::AddSegment;
+using testdrawing::EmptyDrawing;
+using testdrawing::Json;
+using testdrawing::Rectangle;
+
+namespace {
+
+const std::wstring kNoDrawing = L"box: 도면을 선택하셔야 합니다.";
+
+Json Sheet()
+{
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 0, Json::array({Rectangle(0, 0, 100, 50)}));
+    AddSegment(d, 2, 0, Json::array({Rectangle(0, 0, 30, 10)}));
+    return d;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+class DialogSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings_key::DeleteKey();
+        for (const char* name : {"d/host.pls", "d/a.pls", "d/b.pls", "d/c.pls", "d/d.pls"}) host.WriteJson(name, Sheet());
+    }
+    void TearDown() override { settings_key::DeleteKey(); }
+
+    HostCase host;
+};
+
+} // namespace
+
+TEST_F(DialogSession, ChoicesAreHandedOverInListOrderAndRememberedForTheNextSession)
+{
+    SessionResult first = host.Run(
+        "open d/host.pls\nstart\nend\n"
+        "dialog add d/a.pls d/b.pls d/c.pls d/d.pls\n"
+        "dialog select 0 2\ndialog delete-selected\n"
+        "dialog dir 1\ndialog arrange 0\ndialog policy 1\ndialog ok\n"
+        "point 0 0\npoint 500 0\n");
+    ASSERT_EQ(first.exitCode, 0) << first.Report();
+    // Manual placement asks for the drawings left in the list, in its order.
+    int b = first.Find(L"prompt: 배치원점지시[b.pls]");
+    ASSERT_GE(b, 0) << first.Report();
+    EXPECT_GE(first.Find(L"prompt: 배치원점지시[d.pls]", b), 0) << first.Report();
+    EXPECT_EQ(first.Find(L"prompt: 배치원점지시[a.pls]"), -1);
+    EXPECT_EQ(first.Find(L"prompt: 배치원점지시[c.pls]"), -1);
+    EXPECT_TRUE(first.Has(L"done"));
+
+    EXPECT_EQ(settings_key::GetString(L"ARRANGE"), std::wstring(L"0"));
+    EXPECT_EQ(settings_key::GetString(L"DIR"), std::wstring(L"1"));
+    EXPECT_EQ(settings_key::GetString(L"m_isFigureFirst"), std::wstring(L"1"));
+    EXPECT_TRUE(SamePath(settings_key::GetString(L"FolderName").value_or(L""), host.Path("d")));
+
+    // The next session opens with those settings: OK without touching anything places manually
+    // again.
+    SessionResult second = host.Run(
+        "open d/host.pls\nstart\nend\n"
+        "dialog add d/c.pls\ndialog ok\n"
+        "point 0 0\n");
+    ASSERT_EQ(second.exitCode, 0) << second.Report();
+    EXPECT_TRUE(second.Has(L"prompt: 배치원점지시[c.pls]")) << second.Report();
+    EXPECT_TRUE(second.Has(L"done"));
+    EXPECT_EQ(settings_key::GetString(L"ARRANGE"), std::wstring(L"0"));
+    EXPECT_EQ(settings_key::GetString(L"DIR"), std::wstring(L"1"));
+    EXPECT_EQ(settings_key::GetString(L"m_isFigureFirst"), std::wstring(L"1"));
+}
+
+TEST_F(DialogSession, FirstOpeningStoresDefaultsAndCancelStoresNothingElse)
+{
+    SessionResult run = host.Run(
+        "open d/host.pls\nstart\nend\n"
+        "dialog add d/a.pls\ndialog arrange 0\ndialog policy 2\ndialog cancel\n"
+        "end\ndialog ok\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    // The second opening had an empty list again: OK with it ends the command.
+    EXPECT_TRUE(run.Has(kNoDrawing)) << run.Report();
+    EXPECT_TRUE(run.Has(L"done"));
+    EXPECT_EQ(settings_key::GetString(L"ARRANGE"), std::wstring(L"1"));
+    EXPECT_EQ(settings_key::GetString(L"DIR"), std::wstring(L"0"));
+    EXPECT_EQ(settings_key::GetString(L"FolderName"), std::wstring(L"C:\\"));
+    EXPECT_EQ(settings_key::GetString(L"m_isFigureFirst"), std::wstring(L"0"));
+}
+
+TEST_F(DialogSession, AnActionTheDialogDoesNotAllowStopsTheSessionAtItsLine)
+{
+    settings_key::SetString(L"ARRANGE", L"0");
+    SessionResult run = host.Run("open d/host.pls\nstart\nend\ndialog dir 1\ndialog ok\n", {}, 120000);
+    EXPECT_EQ(run.exitCode, 1) << run.Report();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_NE(run.output.find(L"line 4"), std::wstring::npos) << run.Report();
+    EXPECT_NE(run.output.find(L"disabled"), std::wstring::npos) << run.Report();
+    // Nothing was saved.
+    EXPECT_EQ(settings_key::GetString(L"DIR"), std::wstring(L"0"));
+}
