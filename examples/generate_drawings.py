@@ -50,9 +50,9 @@ def path(points, closed=False):
     return [line(a[0], a[1], b[0], b[1]) for a, b in zip(pts, pts[1:])]
 
 
-def text(x, y, s, h, angle=0.0):
+def text(x, y, s, h):
     """One line of text with its lower-left corner at (x, y); h is the height in paper mm."""
-    return {"comment": {"kind": 33, "text": s, "at": [x, y], "angle": angle, "placement": 0,
+    return {"comment": {"kind": 33, "text": s, "at": [x, y], "angle": 0, "placement": 0,
                         "charSize": [h, h, 0.0, h * 1.6], "fields": {}}}
 
 
@@ -87,11 +87,9 @@ def note(x, y, lines, h, unit):
 
 # --- the title frame --------------------------------------------------------------------------
 
-def title_sheet(w, h, fields, x0=None, y0=None, k=1.0):
+def title_sheet(w, h, fields, x0, y0, k):
     """Sheet edge, drawing border and title block of a w x h sheet in paper mm, its lower-left
-    corner at (x0, y0) (centred on the origin unless given). k scales the title block."""
-    if x0 is None:
-        x0, y0 = -w / 2, -h / 2
+    corner at (x0, y0). k scales the title block."""
     segs = [figure(box(x0, y0, x0 + w, y0 + h),
                    box(x0 + 20, y0 + 10, x0 + w - 10, y0 + h - 10))]
     # Title block in the lower right corner: five rows, label and value columns.
@@ -317,7 +315,7 @@ def elevation():
 
 
 def tower():
-    """Elevation of a ten-storey tower, 1:100, real mm about its base centre."""
+    """Elevation of an eight-storey tower, 1:100, real mm about its base centre."""
     W, storey, n = 15000, 3000, 8
     top = storey * n
     body = box(-W / 2, 0, W / 2, top) + path([(-W / 2, top), (-4000, top + 2000),
@@ -531,7 +529,8 @@ class Sheet:
 
 
 def paper_extents(segments, origin, scale):
-    """Paper boxes of the elements: geometry exactly, texts by an estimate of their width."""
+    """Paper boxes of the elements: arcs as their whole circle, texts by an estimate of their
+    width."""
     def pt(x, y):
         return (origin[0] + x) * scale, (origin[1] + y) * scale
 
