@@ -150,21 +150,6 @@ void AppendPrimitives(const Element& element, std::vector<Primitive>& out)
     }
 }
 
-int PrimitiveCount(const Element& element)
-{
-    switch (element.kind) {
-    case ElementKind::Polyline:
-        return element.points.empty() ? 0 : static_cast<int>(element.points.size()) - 1;
-    case ElementKind::Rectangle:
-        return static_cast<int>(element.points.size());
-    case ElementKind::Dimension:
-    case ElementKind::Comment:
-        return 0;
-    default:
-        return 1;
-    }
-}
-
 double MeasureOf(const Dimension& dimension)
 {
     if (dimension.mode != VEK_MEASURE_LIVE || dimension.points.size() < 2)

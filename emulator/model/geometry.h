@@ -32,7 +32,6 @@ struct Primitive {
 // The primitives an element is made of: figures give lines, circles, arcs and points;
 // dimensions and comments give none.
 void AppendPrimitives(const Element& element, std::vector<Primitive>& out);
-int PrimitiveCount(const Element& element);
 
 // A live measure is the distance of the first two definition points; a frozen one its value.
 double MeasureOf(const Dimension& dimension);

@@ -1,7 +1,14 @@
 #include "model/model.h"
 
+#include <unordered_map>
+
 namespace model {
 namespace {
+
+struct ElementRef {
+    Segment* segment;
+    size_t index;
+};
 
 // Segment and element numbers come from separate ranges, so that one passed for the other
 // names nothing.

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace model {
@@ -109,11 +108,6 @@ struct Drawing {
     std::wstring path;
     bool modified = false;
     std::map<int, Segment> segments; // by segment number, in creation order
-};
-
-struct ElementRef {
-    Segment* segment;
-    size_t index;
 };
 
 // --- the open drawing -------------------------------------------------------------------------
