@@ -226,18 +226,13 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(message, wParam, lParam);
 }
 
-void CWnd::PostNcDestroy() {}
-
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* wnd = CWnd::FromHandlePermanent(hWnd);
     if (wnd == nullptr) return ::DefWindowProcW(hWnd, message, wParam, lParam);
     LRESULT result = wnd->WindowProc(message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        // The window is gone: the object lets go of it and may be used again.
-        wnd->UnsubclassWindow();
-        wnd->PostNcDestroy();
-    }
+    // The window is gone: the object lets go of it and may be used again.
+    if (message == WM_NCDESTROY) wnd->UnsubclassWindow();
     return result;
 }
 

@@ -159,8 +159,6 @@ public:
 
     HWND m_hWnd = nullptr;
 
-    operator HWND() const { return m_hWnd; }
-
     // The framework object of a window handle: the attached one, or a temporary one that the
     // framework owns and frees once the window is gone.
     static CWnd* FromHandle(HWND hWnd);
@@ -183,7 +181,6 @@ protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    virtual void PostNcDestroy();
 
     friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
 

@@ -75,3 +75,14 @@ TEST(CDialogTemplate, MissingTemplateCannotBeRun)
     CDialog dialog(4242);
     EXPECT_EQ(dialog.DoModal(), -1);
 }
+
+TEST(CDialogTemplate, ComesFromTheResourcesOfTheCurrentModule)
+{
+    // A module state whose resources lack the dialog: the framework looks there and nowhere else.
+    HINSTANCE other = GetModuleHandleW(L"kernel32.dll");
+    AFX_MODULE_STATE state = {other, other, nullptr};
+    AFX_MANAGE_STATE(&state);
+    EXPECT_EQ(AfxGetResourceHandle(), other);
+    CDialog dialog(12000);
+    EXPECT_EQ(dialog.DoModal(), -1);
+}

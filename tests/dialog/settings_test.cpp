@@ -3,6 +3,7 @@
 #include "dialog/dialog_fixture.h"
 
 #include "dialog/resource.h"
+#include "dialog/settings.h"
 
 namespace {
 
@@ -174,4 +175,20 @@ TEST_F(DialogTest, CancelAndSystemCloseStoreNothing)
     EXPECT_EQ(StoredText(L"DIR"), std::wstring(L"0"));
     EXPECT_EQ(StoredText(L"FolderName"), Folder());
     EXPECT_EQ(StoredText(L"m_isFigureFirst"), std::wstring(L"1"));
+}
+
+TEST_F(DialogTest, RegistryHelpersTakeSlashesAsBackslashes)
+{
+    EXPECT_STREQ(SettingsKeyPath(L"Tilomer"), L"SOFTWARE\\Quenlow\\VEK\\Tilomer");
+    CString text;
+    EXPECT_EQ(RegReadString(L"SOFTWARE/Quenlow/VEK/Tilomer", L"DIR", text), -1);
+
+    EXPECT_EQ(RegWriteString(L"SOFTWARE/Quenlow/VEK/Tilomer", L"DIR", L"1"), 0);
+    EXPECT_EQ(StoredText(L"DIR"), std::wstring(L"1"));
+    EXPECT_EQ(RegReadString(L"SOFTWARE/Quenlow\\VEK/Tilomer", L"DIR", text), 0);
+    EXPECT_STREQ(text, L"1");
+    EXPECT_EQ(RegReadString(L"SOFTWARE\\Quenlow\\VEK\\Tilomer", L"ARRANGE", text), -1);
+
+    EXPECT_TRUE(WriteSetting(L"Tilomer", L"FolderName", L"D:\\도면"));
+    EXPECT_EQ(StoredText(L"FolderName"), std::wstring(L"D:\\도면"));
 }
