@@ -108,6 +108,23 @@ TEST_F(ResultLists, InitAndClearEmptyLists)
     EXPECT_TRUE(Walk(2).empty());
 }
 
+TEST_F(ResultLists, WalksPassOverSegmentsDeletedMeanwhile)
+{
+    ASSERT_EQ(VekSgmSearchSegment(0, AcceptAll, 5), 0);
+    std::vector<VekIdEntry> before = Walk(5);
+    ASSERT_EQ(before.size(), 3u);
+    int handle = VekIddOpenApIdData(5, 1);
+    VekIdEntry entry;
+    ASSERT_EQ(VekIddGetHeadApIdData(handle, &entry), 0);
+    ASSERT_EQ(VekSgmDeleteSegment(entry.segment), 0);
+    ASSERT_EQ(VekSgmDeleteSegment(before[1].segment), 0);
+    ASSERT_EQ(VekIddGetNextApIdData(handle, &entry), 0);
+    EXPECT_EQ(entry.segment, before[2].segment);
+    EXPECT_EQ(VekIddGetNextApIdData(handle, &entry), -1);
+    VekIddCloseApIdData(handle);
+    EXPECT_EQ(Walk(5).size(), 1u);
+}
+
 TEST_F(ResultLists, ElementsAndFiguresOfAnEntry)
 {
     ASSERT_EQ(VekSgmSearchSegment(0, AcceptAll, 0), 0);
