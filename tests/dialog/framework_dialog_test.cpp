@@ -1,10 +1,11 @@
-// The framework pieces under the file list that work without a window: the file dialog's result
-// walk and filter, the case-insensitive find, and a dialog whose template is missing.
+// The framework pieces under the file list: the file dialog's result buffer, its walk and filter,
+// the case-insensitive find, and where a dialog's template is looked for.
 #include <gtest/gtest.h>
 
 #include <afxdlgs.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog/file_list.h"
@@ -22,7 +23,75 @@ std::vector<std::wstring> Walk(CFileDialog& dialog, std::wstring buffer)
     return paths;
 }
 
+// Runs the file dialog on this thread while another one types the names into its file name box
+// and presses Open.
+INT_PTR PickTyped(CFileDialog& dialog, const std::wstring& typed)
+{
+    std::thread user([&] {
+        HWND shown = nullptr;
+        for (int i = 0; i < 500 && shown == nullptr; ++i) {
+            Sleep(20);
+            EnumWindows(
+                [](HWND w, LPARAM found) -> BOOL {
+                    DWORD process = 0;
+                    GetWindowThreadProcessId(w, &process);
+                    wchar_t name[16] = {};
+                    GetClassNameW(w, name, 16);
+                    if (process != GetCurrentProcessId() || !IsWindowVisible(w) || wcscmp(name, L"#32770") != 0)
+                        return TRUE;
+                    *reinterpret_cast<HWND*>(found) = w;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&shown));
+        }
+        ASSERT_NE(shown, nullptr);
+        Sleep(300);
+        HWND nameBox = FindWindowExW(shown, nullptr, L"Edit", nullptr);
+        ASSERT_NE(nameBox, nullptr);
+        SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+        PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    INT_PTR result = dialog.DoModal();
+    user.join();
+    return result;
+}
+
+std::wstring MakeEmptyFile(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + name;
+    CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    return path;
+}
+
 } // namespace
+
+TEST(FileDialogPick, HandsOverOnlyWhatFitsTheBuffer)
+{
+    std::wstring a = MakeEmptyFile(L"tilomer_pick_a.pls"), b = MakeEmptyFile(L"tilomer_pick_b.pls");
+    const std::wstring typed = L"\"" + a + L"\" \"" + b + L"\"";
+    struct Case {
+        DWORD size;
+        bool fits;
+    } cases[] = {{40, false}, {4000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY);
+        std::vector<wchar_t> buffer(c.size, L'\0');
+        dialog.m_ofn.lpstrFile = buffer.data();
+        dialog.m_ofn.nMaxFile = c.size;
+        INT_PTR result = PickTyped(dialog, typed);
+        std::vector<std::wstring> paths;
+        for (POSITION pos = dialog.GetStartPosition(); pos != nullptr;) {
+            paths.push_back(static_cast<LPCWSTR>(dialog.GetNextPathName(pos)));
+        }
+        EXPECT_EQ(result, c.fits ? IDOK : IDCANCEL);
+        EXPECT_EQ(paths, c.fits ? std::vector<std::wstring>{a, b} : std::vector<std::wstring>{});
+    }
+    DeleteFileW(a.c_str());
+    DeleteFileW(b.c_str());
+}
 
 TEST(FileDialogResult, IsWalkedPathByPath)
 {
