@@ -87,7 +87,7 @@ TEST(FileDialogPick, HandsOverOnlyWhatFitsTheBuffer)
             paths.push_back(static_cast<LPCWSTR>(dialog.GetNextPathName(pos)));
         }
         EXPECT_EQ(result, c.fits ? IDOK : IDCANCEL);
-        EXPECT_EQ(paths, c.fits ? std::vector<std::wstring>{a, b} : std::vector<std::wstring>{});
+        EXPECT_EQ(paths, (c.fits ? std::vector<std::wstring>{a, b} : std::vector<std::wstring>{}));
     }
     DeleteFileW(a.c_str());
     DeleteFileW(b.c_str());
