@@ -10,6 +10,7 @@
 #include "host/VekLib.h"
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
+#include "shell/workspace.h"
 #include "support/drawing_fixture.h"
 
 using namespace testdrawing;
@@ -126,6 +127,9 @@ int wmain()
     }
     double figurePass = clock.Now() - t0;
 
+    // Each batch starts with an empty workspace.
+    DeleteFolderTree(g_tempFolder);
+    CreateFolderPath(g_tempFolder);
     t0 = clock.Now();
     for (int i = 0; i < kBatch; ++i) {
         if (!OriginNormalisation(i)) {
