@@ -164,9 +164,11 @@ bool FigureFramePreparation(int index)
         titleList = kTitleShiftMode;
     }
     VekSgmMoveFrame(titleList, 1, 9999, kMovedTitleList);
+    // The moved content now lies in the figure frame. A text of several lines is rebuilt there as
+    // new segments in the current frame, so that frame must be current while it is rescaled.
+    VekEnvSetFrame(VEK_FRAME_FIGURE);
     if (scale != 1.0 && !RescaleListedSegments(kMovedTitleList, scale, true)) return false;
 
-    VekEnvSetFrame(VEK_FRAME_FIGURE);
     MeasureFrameBox(index, VEK_FRAME_FIGURE);
 
     CString copy = FigureCopyPath(index);

@@ -289,6 +289,24 @@ TEST_F(Passes, FigurePreparationRescalesAnnotationsByTheDrawingScale)
     }
 }
 
+TEST_F(Passes, FigurePreparationKeepsEveryLineOfAMultiLineTitleText)
+{
+    // Rebuilding a text of several lines makes new segments; they must land in the figure frame
+    // with the rest of the moved title, or the policy-2 insertion (figure frame only) loses them.
+    Json d = EmptyDrawing(0.5, 1.0);
+    AddSegment(d, 2, 2, Json::array({Comment("line 1", 0, 100), Comment("line 2", 0, 95),
+                                      Comment("line 3", 0, 90)}));
+    AddToBatch(L"src", L"a.pls", d);
+    ASSERT_TRUE(FigureFramePreparation(0));
+
+    Json copy = ReadDrawingFile(g_drawings[0].path.GetString());
+    EXPECT_TRUE(FrameOf(copy, 2)["segments"].empty());
+    std::vector<std::string> texts;
+    for (const Json& s : FrameOf(copy, 1)["segments"])
+        for (const Json& e : s["elements"]) texts.push_back(e["comment"]["text"].get<std::string>());
+    EXPECT_EQ((std::vector<std::string>{"line 1", "line 2", "line 3"}), texts);
+}
+
 TEST_F(Passes, CopyNamesWithoutExtensionInADottedWorkspace)
 {
     // The number goes into the file name, never into a folder of the workspace's path.
