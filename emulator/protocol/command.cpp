@@ -61,10 +61,11 @@ bool Allowed(int type)
     }
 }
 
-// Ends the running command: its end function is called.
+// Ends the running command: its end function is called and its preview geometry is dropped.
 void Finish(const wchar_t* entry)
 {
     ProtocolState& state = Protocol();
+    VekHostDropTransientSegments();
     state.running = false;
     state.ready = state.nextReady = nullptr;
     state.execute = nullptr;

@@ -230,7 +230,10 @@ std::map<std::string, Placed> PlacedDrawings(const json& dump, int& strays)
             py = (oy + y) * scale;
         };
         for (const json& segment : frame["segments"]) {
-            if (segment.value("transient", false)) continue; // the last preview
+            if (segment.value("transient", false)) {
+                ++strays; // previews are dropped when the command ends
+                continue;
+            }
             if (!segment.contains("source") || !segment["source"].is_string()) {
                 ++strays;
                 continue;
