@@ -77,14 +77,6 @@ bool InsertFrameByFrame(int index, Point pos, double figureFactor, double titleF
     return true;
 }
 
-// The figure box of a policy-2 record; a figure frame with nothing measurable counts as a
-// zero-size box at the drawing's origin, so that it is placed with its origin on the spot.
-Box PlacedFigureBox(const DrawingRecord& rec)
-{
-    if (IsEmptyBox(rec.figureBox)) return Box{0.0, 0.0, 0.0, 0.0};
-    return rec.figureBox;
-}
-
 // Brings the dimension sizes of the inserted segments to scale 1.
 bool RescaleInsertedDimensions(double scale)
 {

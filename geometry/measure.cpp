@@ -42,6 +42,12 @@ bool IsEmptyBox(const Box& box)
     return box.xmin > box.xmax || box.ymin > box.ymax;
 }
 
+Box PlacedFigureBox(const DrawingRecord& record)
+{
+    if (IsEmptyBox(record.figureBox)) return Box{0.0, 0.0, 0.0, 0.0};
+    return record.figureBox;
+}
+
 void ExtendBoxBySegment(const VekIdEntry& entry, Box& box)
 {
     if (VekSgmGetType(entry.segment) != VEK_SEGMENT_FIGURE) return;

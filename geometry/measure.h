@@ -17,3 +17,6 @@ void FreezeDimensionMeasures();
 
 // True when no point has widened the box, as for kEmptyBox.
 bool IsEmptyBox(const Box& box);
+// The figure box as the scale-policy-2 flows place it: a figure frame with nothing measurable
+// counts as a zero-size box at the drawing's origin, so that its origin lands on the spot.
+Box PlacedFigureBox(const DrawingRecord& record);

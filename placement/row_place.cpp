@@ -1,6 +1,7 @@
 #include "placement/row_place.h"
 
 #include "geometry/insert.h"
+#include "geometry/measure.h"
 #include "host/VekLib.h"
 #include "placement/flow_support.h"
 #include "shell/batch_state.h"
@@ -45,7 +46,7 @@ int RowPlaceExecute(int eventType, void*)
     const bool motion = VekEvtIsMouseMotion() != 0;
 
     // The figure box's outline, the spacing to the right of the cursor.
-    const Box& box = g_drawings[g_placeIndex].figureBox;
+    const Box box = PlacedFigureBox(g_drawings[g_placeIndex]);
     const double d = g_rowSpacing;
     const double w = box.xmax - box.xmin;
     const double h = box.ymax - box.ymin;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flow_session.h"
+#include "support/drawing_fixture.h"
 
 namespace {
 
@@ -73,6 +74,44 @@ TEST_F(RowPlacement, TypedSpacingMovesPreviewAndDrawingAndLastsIntoTheNextComman
 
     EXPECT_EQ(run.Count(L"done"), 3) << run.Report();
     EXPECT_EQ(run.Starting(L"error: ").size(), 0u) << run.Report();
+}
+
+TEST_F(RowPlacement, ADrawingWithoutMeasurableFigureIsPreviewedAndPlacedAtItsOrigin)
+{
+    // Only a text in the figure frame: nothing widens its figure box.
+    HostCase host;
+    host.WriteJson("host.pls", HostDrawing());
+    nlohmann::json text = testdrawing::EmptyDrawing(1.0, 1.0);
+    testdrawing::AddSegment(text, 1, 2, nlohmann::json::array({testdrawing::Comment("note", 5, 5)}));
+    host.WriteJson("t.pls", text);
+    const SessionResult run = host.Run(BatchLines("host.pls", {"t.pls"}, {0, 0, 2}) +
+                                       "move 100 50\n"
+                                       "dump preview.json\n"
+                                       "point 100 50\n"
+                                       "dump placed.json\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+
+    // A zero-size outline where the drawing's origin will go, not lines to the box sentinel.
+    const std::vector<PreviewLine> lines = PreviewLines(host.ReadJson("preview.json"));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const PreviewLine& line : lines) {
+        EXPECT_DOUBLE_EQ(line.x1, 120);
+        EXPECT_DOUBLE_EQ(line.y1, 50);
+        EXPECT_DOUBLE_EQ(line.x2, 120);
+        EXPECT_DOUBLE_EQ(line.y2, 50);
+    }
+    // The text keeps its place relative to the drawing's origin, which lands on the outline.
+    bool found = false;
+    const nlohmann::json placed = host.ReadJson("placed.json");
+    for (const nlohmann::json& frame : placed["frames"])
+        for (const nlohmann::json& segment : frame["segments"])
+            for (const nlohmann::json& element : segment["elements"])
+                if (element.contains("comment")) {
+                    found = true;
+                    EXPECT_DOUBLE_EQ(element["comment"]["at"][0].get<double>(), 125);
+                    EXPECT_DOUBLE_EQ(element["comment"]["at"][1].get<double>(), 55);
+                }
+    EXPECT_TRUE(found);
 }
 
 } // namespace
