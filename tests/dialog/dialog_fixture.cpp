@@ -7,44 +7,17 @@
 
 #include "dialog/TilomerDlg.h"
 #include "emulator/vekhost/dialog_driver.h"
+#include "support/session.h"
 
 namespace {
 
 const wchar_t kSettingsKey[] = L"SOFTWARE\\Quenlow\\VEK\\Tilomer";
-
-std::string Narrow(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
 
 std::wstring Joined(const std::vector<std::wstring>& words)
 {
     std::wstring line;
     for (const std::wstring& w : words) line += (line.empty() ? L"" : L" ") + w;
     return line;
-}
-
-void DeleteTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path);
-            } else {
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace
@@ -77,7 +50,7 @@ std::wstring DialogTest::MakeFile(const std::wstring& relative)
         CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
     }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Utf8FromWide(path);
     CloseHandle(file);
     madeFiles_.push_back(path);
     return path;
@@ -121,14 +94,14 @@ void DialogTest::Act(HWND dialog, const std::vector<std::wstring>& words)
 {
     std::wstring error;
     bool done = PerformDialogAction(dialog, words, error);
-    EXPECT_TRUE(done) << Narrow(Joined(words)) << ": " << Narrow(error);
+    EXPECT_TRUE(done) << Utf8FromWide(Joined(words)) << ": " << Utf8FromWide(error);
 }
 
 std::wstring DialogTest::Refused(HWND dialog, const std::vector<std::wstring>& words)
 {
     std::wstring error;
     bool done = PerformDialogAction(dialog, words, error);
-    EXPECT_FALSE(done) << Narrow(Joined(words)) << " was done";
+    EXPECT_FALSE(done) << Utf8FromWide(Joined(words)) << " was done";
     EXPECT_FALSE(error.empty());
     return error;
 }

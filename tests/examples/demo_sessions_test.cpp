@@ -98,17 +98,8 @@ std::string ReadSource(const std::string& relative)
 {
     std::wstring path = SourceDir() + L"\\" + WideFromUtf8(relative);
     std::replace(path.begin(), path.end(), L'/', L'\\');
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot read " << relative;
-        return "";
-    }
-    std::string bytes;
-    char buffer[8192];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
+    std::string bytes = ReadBytes(path);
+    if (bytes.empty()) ADD_FAILURE() << "cannot read " << relative;
     return bytes;
 }
 

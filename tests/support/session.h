@@ -116,6 +116,11 @@ DWORD ValueType(const std::wstring& name);
 
 } // namespace settings_key
 
+// Deletes a folder with everything in it, read-only files included.
+void DeleteTree(const std::wstring& folder);
+// The bytes of a file, or "" when it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+
 // UTF-8 and wide text.
 std::wstring WideFromUtf8(const std::string& utf8);
 std::string Utf8FromWide(const std::wstring& text);
