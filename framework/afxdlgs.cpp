@@ -50,17 +50,17 @@ INT_PTR CFileDialog::DoModalClassic()
 namespace {
 
 // The (display text, pattern) pairs of a null-separated filter list.
-std::vector<COMDLG_FILTERSPEC> FilterSpecs(LPCWSTR filter)
+std::vector<COMDLG_FILTERSPEC> FileTypes(LPCWSTR filter)
 {
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> fileTypes;
     while (filter != nullptr && *filter != 0) {
         LPCWSTR name = filter;
         LPCWSTR pattern = name + wcslen(name) + 1;
         if (*pattern == 0) break;
-        specs.push_back({name, pattern});
+        fileTypes.push_back({name, pattern});
         filter = pattern + wcslen(pattern) + 1;
     }
-    return specs;
+    return fileTypes;
 }
 
 FILEOPENDIALOGOPTIONS VistaOptions(DWORD flags)
@@ -176,9 +176,9 @@ INT_PTR CFileDialog::DoModalVista()
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | VistaOptions(m_ofn.Flags));
-    std::vector<COMDLG_FILTERSPEC> specs = FilterSpecs(m_ofn.lpstrFilter);
-    if (!specs.empty()) {
-        dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    std::vector<COMDLG_FILTERSPEC> fileTypes = FileTypes(m_ofn.lpstrFilter);
+    if (!fileTypes.empty()) {
+        dialog->SetFileTypes(static_cast<UINT>(fileTypes.size()), fileTypes.data());
         dialog->SetFileTypeIndex(m_ofn.nFilterIndex != 0 ? m_ofn.nFilterIndex : 1);
     }
     if (m_ofn.lpstrDefExt != nullptr) dialog->SetDefaultExtension(m_ofn.lpstrDefExt);
