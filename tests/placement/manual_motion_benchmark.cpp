@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "geometry/result_list.h"
 #include "model/host_drawing_api.h"
 #include "placement/manual_place.h"
 #include "placement/row_place.h"
@@ -126,6 +127,12 @@ bool RunFlow(const char* name, VekReadyFunc ready, const Clock& clock)
         fprintf(stderr, "%d drawings placed, not %d\n", g_placeIndex, kClicks);
         return false;
     }
+    // The row flow empties its result list before each insertion with a search of the whole
+    // frame; on the full sheet that search alone costs this much of a click.
+    const int kClears = 20;
+    const double clearStart = clock.Now();
+    for (int i = 0; i < kClears; ++i) ClearResultList(3);
+    printf("  %-34s %12.3f\n", "emptying a result list", (clock.Now() - clearStart) * 1e3 / kClears);
     double fullSheet = 0.0;
     if (!TimeMotions(clock, fullSheet)) return false;
     printf("  %-34s %12s\n", "motions", "us per motion");
