@@ -568,8 +568,14 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
             Put(out, d.origins[static_cast<size_t>(frame - 1)]);
             out += ",\n      \"segments\": [";
             bool first = true;
-            for (const auto& [id, s] : d.segments) {
-                if (s.frame != frame || (s.transient && !dump))
+            // A dump shows the previews among the permanent segments, in number order.
+            auto permanent = d.segments.begin();
+            auto preview = dump ? d.previews.begin() : d.previews.end();
+            while (permanent != d.segments.end() || preview != d.previews.end()) {
+                const bool takePreview = preview != d.previews.end() &&
+                                         (permanent == d.segments.end() || preview->first < permanent->first);
+                const Segment& s = takePreview ? (preview++)->second : (permanent++)->second;
+                if (s.frame != frame)
                     continue;
                 out += first ? "\n" : ",\n";
                 first = false;

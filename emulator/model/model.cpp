@@ -18,14 +18,41 @@ constexpr int kFirstElementId = 10000001;
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
 
+using ElementIndex = std::unordered_map<int, ElementRef>;
+
 Drawing g_open;
-std::unordered_map<int, ElementRef> g_elements;
+// Elements by number: those of the permanent segments, and apart those of the previews, so that
+// previews come and go without touching the drawing's large index.
+ElementIndex g_elements;
+ElementIndex g_previewElements;
 std::array<std::vector<int>, kResultListCount> g_lists;
+
+std::map<int, Segment>& SegmentsOfKind(bool transient)
+{
+    return transient ? g_open.previews : g_open.segments;
+}
+
+ElementIndex& IndexOf(const Segment& segment)
+{
+    return segment.transient ? g_previewElements : g_elements;
+}
 
 void IndexSegment(Segment& segment)
 {
+    ElementIndex& index = IndexOf(segment);
     for (size_t i = 0; i < segment.elements.size(); ++i)
-        g_elements[segment.elements[i].id] = ElementRef{&segment, i};
+        index[segment.elements[i].id] = ElementRef{&segment, i};
+}
+
+const ElementRef* FindElementRef(int id)
+{
+    if (!g_previewElements.empty()) {
+        auto it = g_previewElements.find(id);
+        if (it != g_previewElements.end())
+            return &it->second;
+    }
+    auto it = g_elements.find(id);
+    return it == g_elements.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -39,33 +66,40 @@ void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
     g_elements.clear();
-    for (auto& [id, segment] : g_open.segments)
-        IndexSegment(segment);
+    g_previewElements.clear();
+    for (auto* segments : {&g_open.segments, &g_open.previews})
+        for (auto& [id, segment] : *segments)
+            IndexSegment(segment);
 }
 
 Segment* FindSegment(int id)
 {
+    if (!g_open.previews.empty()) {
+        auto it = g_open.previews.find(id);
+        if (it != g_open.previews.end())
+            return &it->second;
+    }
     auto it = g_open.segments.find(id);
     return it == g_open.segments.end() ? nullptr : &it->second;
 }
 
 Element* FindElement(int id, Segment** owner)
 {
-    auto it = g_elements.find(id);
-    if (it == g_elements.end())
+    const ElementRef* ref = FindElementRef(id);
+    if (!ref)
         return nullptr;
     if (owner)
-        *owner = it->second.segment;
-    return &it->second.segment->elements[it->second.index];
+        *owner = ref->segment;
+    return &ref->segment->elements[ref->index];
 }
 
 int NextElementId(int id)
 {
-    auto it = g_elements.find(id);
-    if (it == g_elements.end())
+    const ElementRef* ref = FindElementRef(id);
+    if (!ref)
         return -1;
-    const Segment& segment = *it->second.segment;
-    size_t next = it->second.index + 1;
+    const Segment& segment = *ref->segment;
+    size_t next = ref->index + 1;
     return next < segment.elements.size() ? segment.elements[next].id : -1;
 }
 
@@ -75,7 +109,7 @@ Segment& AddSegment(Segment segment)
     for (Element& element : segment.elements)
         element.id = NewElementId();
     int id = segment.id;
-    Segment& added = g_open.segments.emplace(id, std::move(segment)).first->second;
+    Segment& added = SegmentsOfKind(segment.transient).emplace(id, std::move(segment)).first->second;
     IndexSegment(added);
     return added;
 }
@@ -84,31 +118,25 @@ Element& AddElement(Segment& segment, Element element)
 {
     element.id = NewElementId();
     segment.elements.push_back(std::move(element));
-    g_elements[segment.elements.back().id] = ElementRef{&segment, segment.elements.size() - 1};
+    IndexOf(segment)[segment.elements.back().id] = ElementRef{&segment, segment.elements.size() - 1};
     return segment.elements.back();
 }
 
 void DeleteSegment(int id)
 {
-    auto it = g_open.segments.find(id);
-    if (it == g_open.segments.end())
+    Segment* segment = FindSegment(id);
+    if (!segment)
         return;
-    for (const Element& element : it->second.elements)
-        g_elements.erase(element.id);
-    g_open.segments.erase(it);
+    ElementIndex& index = IndexOf(*segment);
+    for (const Element& element : segment->elements)
+        index.erase(element.id);
+    SegmentsOfKind(segment->transient).erase(id);
 }
 
 void DropTransientSegments()
 {
-    for (auto it = g_open.segments.begin(); it != g_open.segments.end();) {
-        if (it->second.transient) {
-            for (const Element& element : it->second.elements)
-                g_elements.erase(element.id);
-            it = g_open.segments.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    g_previewElements.clear();
+    g_open.previews.clear();
 }
 
 int NewSegmentId()

@@ -107,7 +107,11 @@ struct Drawing {
     int currentFrame = kFigureFrame;
     std::wstring path;
     bool modified = false;
-    std::map<int, Segment> segments; // by segment number, in creation order
+    std::map<int, Segment> segments; // the permanent segments by number, in creation order
+    // The preview (transient) segments by number, apart from the drawing's own so that the host
+    // drops them before every event without a walk of the drawing. Never saved; a dump shows
+    // them among the others in number order. What a view draws over the drawing.
+    std::map<int, Segment> previews;
 };
 
 // --- the open drawing -------------------------------------------------------------------------
@@ -122,11 +126,13 @@ Element* FindElement(int id, Segment** owner = nullptr);
 // Element number of the element that follows id in its segment, or -1.
 int NextElementId(int id);
 
-// Adds a segment to the open drawing (the number is given here) and returns it.
+// Adds a segment to the open drawing (the number is given here) and returns it; a transient one
+// goes to the previews.
 Segment& AddSegment(Segment segment);
 // Appends an element (numbered here) to a segment of the open drawing.
 Element& AddElement(Segment& segment, Element element);
 void DeleteSegment(int id);
+// Drops the previews; costs what they hold, whatever the size of the drawing.
 void DropTransientSegments();
 
 // Numbers that are never reused while the process lives, so that a number held too long never

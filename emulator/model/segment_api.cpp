@@ -18,7 +18,7 @@ int Search(VekFilterFunc filter, int list)
     if (filter) {
         const int frame = Open().currentFrame;
         for (const auto& [id, segment] : Open().segments) {
-            if (segment.frame != frame || segment.transient)
+            if (segment.frame != frame)
                 continue;
             for (const model::Element& element : segment.elements) {
                 if (filter(element.id)) {

@@ -334,9 +334,8 @@ extern "C" VEKAPI int VekHostRenderSvg(const wchar_t* path)
     const Paper papers[2] = {{d.origins[0], d.scale}, {d.origins[1], d.frameScale}};
     Picture picture;
     for (bool previews : {false, true})
-        for (const auto& [id, segment] : d.segments)
-            if (segment.transient == previews)
-                for (const Element& e : segment.elements)
-                    DrawElement(picture, e, papers[segment.frame - 1], previews, segment.type);
+        for (const auto& [id, segment] : previews ? d.previews : d.segments)
+            for (const Element& e : segment.elements)
+                DrawElement(picture, e, papers[segment.frame - 1], previews, segment.type);
     return model::WriteFileReplacing(path, picture.Svg()) ? VEK_OK : VEK_FAILURE;
 }

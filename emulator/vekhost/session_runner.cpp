@@ -13,6 +13,8 @@
 namespace {
 
 const DWORD kPollMilliseconds = 20;
+// How soon a host that is not at rest is asked again.
+const DWORD kRetryMilliseconds = 2;
 
 class Session {
 public:
@@ -29,11 +31,13 @@ private:
     // failure. The dialog that the work opens ends the wait early.
     bool OnHostThread(std::function<void(std::wstring&)> work, std::wstring& reason);
     Wait WaitForOutstanding();
-    // Waits until the host has been quiet for a while (the dialog, once open, ends the wait).
+    // Waits until the host is at rest twice, a settle apart, with nothing handled in between (the
+    // dialog, once open, ends the wait).
     bool WaitUntilIdle(std::wstring& reason);
-    // Asks the user-interface thread whether input or messages wait in its queue. True also when
+    // Asks the user-interface thread whether it is at rest: nothing waits in its queue (keys,
+    // posted or sent messages, timers) and it is not inside work or typed text. True also when
     // it cannot answer because it is inside the dialog that has opened meanwhile.
-    bool HostQueueEmpty();
+    bool HostAtRest();
     bool CommandRunning();
 
     SessionOptions options_;
@@ -85,34 +89,31 @@ Session::Wait Session::WaitForOutstanding()
 bool Session::WaitUntilIdle(std::wstring& reason)
 {
     DWORD start = GetTickCount();
-    DWORD quietSince = start;
-    long activity = HostActivity();
     while (true) {
-        Sleep(kPollMilliseconds);
         if (FindCompositionDialog()) return true;
-        DWORD now = GetTickCount();
-        long seen = HostActivity();
-        if (HostBusy() || seen != activity) {
-            activity = seen;
-            quietSince = now;
-        } else if (now - quietSince >= options_.quietMilliseconds) {
-            if (HostQueueEmpty()) return true;
-            activity = HostActivity();
-            quietSince = GetTickCount();
+        if (HostAtRest()) {
+            // Nothing may arrive or be handled while the host settles.
+            long activity = HostActivity();
+            Sleep(options_.settleMilliseconds);
+            if (FindCompositionDialog()) return true;
+            if (HostActivity() == activity && HostAtRest()) return true;
+        } else {
+            Sleep(kRetryMilliseconds);
         }
-        if (now - start > options_.capMilliseconds) {
+        if (GetTickCount() - start > options_.capMilliseconds) {
             reason = L"the host did not come to rest within " + std::to_wstring(options_.capMilliseconds / 1000) + L" s";
             return false;
         }
     }
 }
 
-bool Session::HostQueueEmpty()
+bool Session::HostAtRest()
 {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto empty = std::make_shared<bool>(false);
+    // Posted messages come before input, so keys the plug-in queued are still waiting here.
     PostToHostThread([empty] {
-        *empty = HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0;
+        *empty = HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER)) == 0;
     }, done);
     DWORD start = GetTickCount();
     while (WaitForSingleObject(done, kPollMilliseconds) == WAIT_TIMEOUT) {
@@ -121,7 +122,8 @@ bool Session::HostQueueEmpty()
         if (GetTickCount() - start > options_.capMilliseconds) return false;
     }
     CloseHandle(done);
-    return *empty;
+    // Answered from inside the plug-in's own message loop, the thread is still busy.
+    return *empty && !HostBusy();
 }
 
 bool Session::CommandRunning()
@@ -168,7 +170,7 @@ bool Session::TypeLine(const ScriptLine& line, std::wstring& reason)
             reason = L"the typed keys did not reach the host window";
             return false;
         }
-        Sleep(kPollMilliseconds);
+        Sleep(kRetryMilliseconds);
     }
     return true;
 }

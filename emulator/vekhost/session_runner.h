@@ -10,8 +10,8 @@
 struct SessionOptions {
     // How long one line may keep the host busy before the session gives up.
     unsigned long capMilliseconds = 300000;
-    // How long the host must be quiet before the next line runs.
-    unsigned long quietMilliseconds = 250;
+    // How long the host must stay at rest, with nothing arriving, before the next line runs.
+    unsigned long settleMilliseconds = 20;
 };
 
 // Runs the lines; the user-interface thread must be running the host's message loop. True when

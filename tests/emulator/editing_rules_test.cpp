@@ -2,6 +2,7 @@
 // coordinates and keep what the plug-in relies on (places on paper, annotation sizes, lists).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -355,6 +356,59 @@ TEST_F(EditingRules, TransientSegmentsArePreviewsOnly)
     EXPECT_EQ(DumpSegments(DumpDrawing(), 1).size(), 3u);
     ASSERT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
     EXPECT_EQ(DumpSegments(DumpDrawing(), 1).size(), 3u);
+}
+
+// Previews made between permanent segments keep their place in a dump, are walked and deleted
+// like any segment but never found by a search, and dropping them leaves every permanent segment in place.
+TEST_F(EditingRules, PreviewsAmongPermanentSegments)
+{
+    OpenDrawing(folder.File(L"previews.pls"), Mixed(1.0, 1.0));
+    VekEnvSetFrame(1);
+    auto lineIn = [](int segment, double x) {
+        VekPrimitive line = {};
+        line.type = VEK_PRIMITIVE_LINE;
+        line.d[0] = x;
+        line.d[2] = x + 1.0;
+        return VekFigCreateFigure(segment, &line);
+    };
+    int preview = VekSgmCreateSegment(0, VEK_SEGMENT_TRANSIENT);
+    int first = lineIn(preview, 1.0);
+    int second = lineIn(preview, 2.0);
+    int permanent = VekSgmCreateSegment(0, VEK_SEGMENT_PERMANENT);
+    lineIn(permanent, 3.0);
+    int deleted = VekSgmCreateSegment(0, VEK_SEGMENT_TRANSIENT);
+    lineIn(deleted, 4.0);
+    int later = VekSgmCreateSegment(0, VEK_SEGMENT_TRANSIENT);
+    lineIn(later, 5.0);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(VekElmGetNextElementId(first), second);
+    EXPECT_EQ(VekSgmGetElementCount(preview), 2);
+    ASSERT_EQ(VekSgmDeleteSegment(deleted), 0);
+    EXPECT_EQ(VekSgmGetType(deleted), -1);
+
+    ASSERT_EQ(VekSgmSearchSegment(0, AcceptAll, 0), 0);
+    EXPECT_EQ(ListSegments(0).size(), 4u);
+
+    std::vector<Json> segments = DumpSegments(DumpDrawing(), 1);
+    ASSERT_EQ(segments.size(), 6u);
+    std::vector<int> ids;
+    std::vector<bool> transient;
+    for (const Json& s : segments) {
+        ids.push_back(s["id"]);
+        transient.push_back(s["transient"]);
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(ids[3], preview);
+    EXPECT_EQ(ids[4], permanent);
+    EXPECT_EQ(ids[5], later);
+    EXPECT_EQ(transient, (std::vector<bool>{false, false, false, true, false, true}));
+
+    VekHostDropTransientSegments();
+    EXPECT_EQ(VekElmGetType(first), -1);
+    segments = DumpSegments(DumpDrawing(), 1);
+    ASSERT_EQ(segments.size(), 4u);
+    EXPECT_EQ(segments[3]["id"], permanent);
+    EXPECT_EQ(segments[3]["elements"][0]["line"], Json::array({3.0, 0.0, 4.0, 0.0}));
 }
 
 TEST_F(EditingRules, CommentRecordsCarryTheirText)

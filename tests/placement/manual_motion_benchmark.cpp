@@ -1,21 +1,36 @@
-// Benchmark: the manual placement flow's mouse-motion path on a batch of 999 drawings, in
-// process with the emulated host. Each motion is delivered as the host delivers it (the previous
-// preview dropped, the execute function drawing eight preview lines, the ready function run
-// again). Prints the cost of one motion per block of 1000 motions, to show that it stays flat.
+// Benchmark: mouse motions and clicks of the manual and the row placement flows on a batch of 999
+// drawings of about 3000 primitives, in process with the emulated host. Each event is delivered
+// as the host delivers it (the previous preview dropped, the execute function drawing its preview
+// lines, the ready function run again). Motions are timed on the empty sheet and again once 998
+// drawings have been placed by clicks, so a cost that grows with the drawing shows; the clicks are
+// timed in blocks as the sheet fills.
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
+#include "geometry/result_list.h"
 #include "model/host_drawing_api.h"
 #include "placement/manual_place.h"
+#include "placement/row_place.h"
 #include "protocol/host_protocol_api.h"
 #include "shell/batch_state.h"
+#include "support/drawing_fixture.h"
+
+using namespace testdrawing;
 
 namespace {
 
+constexpr int kBatch = kMaxBatchDrawings;
+constexpr int kClicks = kBatch - 1; // the last drawing is never placed, so the flow stays open
+constexpr int kMotions = 2000;
+constexpr int kClickBlock = 100;
+
+VekReadyFunc g_flowReady = nullptr;
+
 int HandOver(int, void*)
 {
-    VekCtlSetReadyFunc(&ManualPlaceReady, L"");
+    VekCtlSetReadyFunc(g_flowReady, L"");
     return VEK_EXEC_NEXT_READY;
 }
 
@@ -28,61 +43,140 @@ int Start()
 
 void End() {}
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency)
+class Clock {
+public:
+    Clock() { QueryPerformanceFrequency(&frequency_); }
+    double Now() const
+    {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart) / static_cast<double>(frequency_.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER frequency_;
+};
+
+// About 3000 primitives in segments of 100 over both frames, with comments and dimensions.
+Json GeneratedDrawing()
 {
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+    Json d = EmptyDrawing();
+    for (int s = 0; s < 25; ++s) {
+        Json elements = Json::array();
+        for (int k = 0; k < 100; ++k) {
+            double x = s * 10.0 + k;
+            elements.push_back(k % 10 == 0 ? Circle(x, k, 3.0) : Line(x, 0, x + 5, k));
+        }
+        AddSegment(d, 1, 0, elements);
+    }
+    for (int c = 0; c < 20; ++c) {
+        AddSegment(d, 1, 2, Json::array({Comment("note " + std::to_string(c), c * 12.0, -20.0)}));
+        AddSegment(d, 1, 1, Json::array({Dimension(16, {c * 10.0, 0.0}, {c * 10.0 + 10, 0.0}, {c * 10.0 + 5, -5.0})}));
+    }
+    for (int s = 0; s < 5; ++s) {
+        Json elements = Json::array();
+        for (int k = 0; k < 100; ++k) elements.push_back(Line(k, s * 5.0, k + 1, s * 5.0 + 5));
+        AddSegment(d, 2, 0, elements);
+        AddSegment(d, 2, 2, Json::array({Comment("title " + std::to_string(s), 0, s * 5.0)}));
+    }
+    return d;
+}
+
+bool Deliver(int type, int n)
+{
+    const double x = (n % 500) * 3.0;
+    const double y = (n % 300) * 2.0;
+    if (VekHostDeliverEvent(type, x, y, nullptr) == 1) return true;
+    fprintf(stderr, "event %d of type %d was not delivered\n", n, type);
+    return false;
+}
+
+// Microseconds per motion over kMotions motions.
+bool TimeMotions(const Clock& clock, double& perMotion)
+{
+    const double start = clock.Now();
+    for (int m = 1; m <= kMotions; ++m)
+        if (!Deliver(VEK_EVENT_MOTION, m)) return false;
+    perMotion = (clock.Now() - start) * 1e6 / kMotions;
+    return true;
+}
+
+bool RunFlow(const char* name, VekReadyFunc ready, const Clock& clock)
+{
+    VekHostNewDrawing();
+    g_placeIndex = 0;
+    g_currentName = L"d000.pls";
+    g_flowReady = ready;
+    if (VekHostStartCommand() != 0 || VekHostDeliverEvent(VEK_EVENT_END, 0, 0, nullptr) != 1) {
+        fprintf(stderr, "the %s flow could not be started\n", name);
+        return false;
+    }
+
+    double emptySheet = 0.0;
+    if (!TimeMotions(clock, emptySheet)) return false;
+    printf("%s flow\n", name);
+    printf("  %-34s %12s\n", "clicks (drawings placed)", "ms per click");
+    for (int first = 1; first <= kClicks; first += kClickBlock) {
+        const int last = first + kClickBlock - 1 < kClicks ? first + kClickBlock - 1 : kClicks;
+        const double start = clock.Now();
+        for (int c = first; c <= last; ++c)
+            if (!Deliver(VEK_EVENT_POINT, c)) return false;
+        printf("  %4d - %-27d %12.3f\n", first, last, (clock.Now() - start) * 1e3 / (last - first + 1));
+    }
+    if (g_placeIndex != kClicks) {
+        fprintf(stderr, "%d drawings placed, not %d\n", g_placeIndex, kClicks);
+        return false;
+    }
+    // The row flow empties its result list before each insertion with a search of the whole
+    // frame; on the full sheet that search alone costs this much of a click.
+    const int kClears = 20;
+    const double clearStart = clock.Now();
+    for (int i = 0; i < kClears; ++i) ClearResultList(3);
+    printf("  %-34s %12.3f\n", "emptying a result list", (clock.Now() - clearStart) * 1e3 / kClears);
+    double fullSheet = 0.0;
+    if (!TimeMotions(clock, fullSheet)) return false;
+    printf("  %-34s %12s\n", "motions", "us per motion");
+    printf("  %-34s %12.2f\n", "nothing placed", emptySheet);
+    printf("  %-34s %12.2f\n", (std::to_string(kClicks) + " drawings placed").c_str(), fullSheet);
+    return g_placeIndex == kClicks;
 }
 
 } // namespace
 
 int wmain()
 {
-    constexpr int kBatch = kMaxBatchDrawings;
-    constexpr int kMotions = 10000;
-    constexpr int kBlock = 1000;
-
-    VekHostNewDrawing();
+    TestFolder folder;
+    const std::wstring path = folder.File(L"drawing.pls");
+    WriteDrawing(path, GeneratedDrawing());
     g_batchFiles.RemoveAll();
     for (int i = 0; i < kBatch; ++i) {
-        CString path;
-        path.Format(L"C:\\drawings\\d%03d.pls", i);
-        g_batchFiles.Add(path);
-        g_drawings[i].path = path;
-        g_drawings[i].figureBox = Box{0.0, 0.0, 400.0 + i, 280.0};
-        g_drawings[i].titleBox = Box{230.0 + i, 0.0, 400.0 + i, 50.0};
+        g_batchFiles.Add(path.c_str());
+        DrawingRecord& record = g_drawings[i];
+        record.path = path.c_str();
+        record.scale = 1.0;
+        record.frameScale = 1.0;
+        record.figureOrigin = Point{0.0, 0.0};
+        record.titleOrigin = Point{0.0, 0.0};
+        record.figureBox = Box{0.0, -25.0, 345.0, 100.0};
+        record.titleBox = Box{0.0, 0.0, 100.0, 30.0};
+        record.unionBox = Box{0.0, -25.0, 345.0, 100.0};
     }
-    g_placeIndex = 0;
-    g_currentName = L"d000.pls";
+    g_drawingScale = 1.0;
+    g_frameScale = 1.0;
+    g_figureOrigin = Point{0.0, 0.0};
+    g_titleOrigin = Point{0.0, 0.0};
     g_scalePolicy = 1;
+    g_rowSpacing = 10.0;
 
     VekHostSetRegistrationAccepted(1);
-    if (VekCtlRegisterVekLib2(&Start, &End) < 1 || VekHostStartCommand() != 0 ||
-        VekHostDeliverEvent(VEK_EVENT_END, 0, 0, nullptr) != 1) {
-        fprintf(stderr, "the manual flow could not be started\n");
+    if (VekCtlRegisterVekLib2(&Start, &End) < 1) {
+        fprintf(stderr, "the command could not be registered\n");
         return 1;
     }
-
-    LARGE_INTEGER frequency, blockStart, now, first;
-    QueryPerformanceFrequency(&frequency);
-    printf("manual placement, batch of %d, %d mouse motions (plug-in and emulated host)\n", kBatch,
-           kMotions);
-    printf("%-16s %14s\n", "motions", "us per motion");
-    QueryPerformanceCounter(&first);
-    blockStart = first;
-    for (int m = 1; m <= kMotions; ++m) {
-        const double x = (m % 500) * 3.0;
-        const double y = (m % 300) * 2.0;
-        if (VekHostDeliverEvent(VEK_EVENT_MOTION, x, y, nullptr) != 1) {
-            fprintf(stderr, "motion %d was not delivered\n", m);
-            return 1;
-        }
-        if (m % kBlock == 0) {
-            QueryPerformanceCounter(&now);
-            printf("%6d - %-7d %14.2f\n", m - kBlock + 1, m, Seconds(blockStart, now, frequency) * 1e6 / kBlock);
-            blockStart = now;
-        }
-    }
-    printf("%-16s %14.2f\n", "all", Seconds(first, now, frequency) * 1e6 / kMotions);
-    printf("drawings placed: %d (motions place nothing)\n", g_placeIndex);
-    return g_placeIndex == 0 ? 0 : 1;
+    Clock clock;
+    printf("batch of %d drawings of about 3000 primitives, %d motions per figure "
+           "(plug-in and emulated host)\n", kBatch, kMotions);
+    if (!RunFlow("manual", &ManualPlaceReady, clock)) return 1;
+    if (!RunFlow("row", &RowPlaceReady, clock)) return 1;
+    return 0;
 }
