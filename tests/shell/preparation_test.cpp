@@ -253,7 +253,7 @@ TEST_F(Passes, FigurePreparationRescalesAnnotationsByTheDrawingScale)
         double figureComment, figureDimension, titleComment, titleDimension;
     } cases[] = {
         {1.0, 2.5, 2.5, 2.5, 2.5},
-        {0.5, 5.0, 2.5, 5.0, 5.0}, // dimensions of the figure frame wait for the insertion
+        {0.5, 5.0, 2.5, 5.0, 2.5}, // dimensions wait for the insertion, which rescales them once
     };
     for (const auto& c : cases) {
         g_batchFiles.RemoveAll();
@@ -305,6 +305,25 @@ TEST_F(Passes, FigurePreparationKeepsEveryLineOfAMultiLineTitleText)
     for (const Json& s : FrameOf(copy, 1)["segments"])
         for (const Json& e : s["elements"]) texts.push_back(e["comment"]["text"].get<std::string>());
     EXPECT_EQ((std::vector<std::string>{"line 1", "line 2", "line 3"}), texts);
+}
+
+TEST_F(Passes, ACopyNumberGoesBeforeTheTypeWhenTheNameEndsWithADot)
+{
+    // Windows drops the dot from the file's name on disk; the copy's path keeps its type.
+    for (const wchar_t* sub : {L"x", L"y"}) AddToBatch(sub, L"b.ulcad.", Sheet(100, {1, 1}, {0, 0}, 0.5));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(FigureFramePreparation(i)) << i;
+    EXPECT_STREQ(Workspace(L"b.ulcad.").c_str(), g_drawings[0].path);
+    EXPECT_STREQ(Workspace(L"b1.ulcad.").c_str(), g_drawings[1].path);
+    // Both saved as the "ulcad" type: plainly, keeping the version.
+    EXPECT_EQ((std::vector<std::wstring>{L"b.ulcad", L"b1.ulcad"}), FilesIn(workspace));
+    for (const wchar_t* copy : {L"b.ulcad", L"b1.ulcad"}) EXPECT_EQ(3, ReadDrawingFile(Workspace(copy))["version"]);
+
+    // The converted copies of the other pass are numbered the same way.
+    DeleteFolderTree(g_tempFolder);
+    CreateDirectoryW(workspace.c_str(), nullptr);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(OriginNormalisation(i)) << i;
+    EXPECT_STREQ(Workspace(L"b.ulcad.").c_str(), g_batchFiles[0]);
+    EXPECT_STREQ(Workspace(L"b1.ulcad.").c_str(), g_batchFiles[1]);
 }
 
 TEST_F(Passes, CopyNamesWithoutExtensionInADottedWorkspace)
