@@ -12,6 +12,7 @@ namespace {
 
 using NameSet = std::unordered_set<std::wstring>;
 
+bool s_read = false;   // whether the names below belong to this pass
 CString s_readFolder;  // the workspace whose names were read
 NameSet s_foundNames;  // what it held when the pass began
 NameSet s_givenNames;  // the names given to this pass's copies
@@ -35,6 +36,7 @@ std::wstring PathKey(const CString& path)
 
 void ReadWorkspaceNames()
 {
+    s_read = true;
     s_readFolder = g_tempFolder;
     s_foundNames.clear();
     s_givenNames.clear();
@@ -48,10 +50,10 @@ void ReadWorkspaceNames()
     FindClose(search);
 }
 
-// Starts a new pass at its first drawing, or when the workspace has changed since the last read.
-void BeginPassAt(int index)
+// Reads the workspace for the pass's first copy, and again should the workspace folder change.
+void KnowWorkspaceNames()
 {
-    if (index == 0 || s_readFolder != g_tempFolder) ReadWorkspaceNames();
+    if (!s_read || s_readFolder != g_tempFolder) ReadWorkspaceNames();
 }
 
 CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'\\') + 1); }
@@ -89,9 +91,16 @@ std::wstring OwnCopyKey(int index)
 
 } // namespace
 
+void ForgetWorkspaceNames()
+{
+    s_read = false;
+    s_foundNames.clear();
+    s_givenNames.clear();
+}
+
 CString FigureCopyPath(int index)
 {
-    BeginPassAt(index);
+    KnowWorkspaceNames();
     const std::wstring own = OwnCopyKey(index);
     return FreeCopyPath(index, [&own](const std::wstring& key) {
         return s_givenNames.count(key) > 0 || (s_foundNames.count(key) > 0 && key != own);
@@ -100,7 +109,7 @@ CString FigureCopyPath(int index)
 
 CString ConvertedCopyPath(int index)
 {
-    BeginPassAt(index);
+    KnowWorkspaceNames();
     return FreeCopyPath(index, [](const std::wstring& key) {
         return s_givenNames.count(key) > 0 || s_foundNames.count(key) > 0;
     });

@@ -91,6 +91,7 @@ bool RescaleListedComments(int list, double scale)
 
 bool FigureFramePreparation(int index)
 {
+    if (index == 0) ForgetWorkspaceNames();
     if (!LoadBatchDrawing(index)) return false;
     DrawingRecord& record = g_drawings[index];
 
@@ -142,6 +143,7 @@ bool FigureFramePreparation(int index)
 
 bool OriginNormalisation(int index)
 {
+    if (index == 0) ForgetWorkspaceNames();
     if (!LoadBatchDrawing(index)) return false;
 
     VekEnvSetFrame(VEK_FRAME_FIGURE);

@@ -194,6 +194,7 @@ int RunPass(bool figurePass)
 
     // The free-name search of a next pass, with the workspace full of this pass's files.
     const double naming = Now();
+    ForgetWorkspaceNames();
     for (int i = 0; i < kBatch; ++i) figurePass ? FigureCopyPath(i) : ConvertedCopyPath(i);
     std::printf("  %-60s %8.4f ms per drawing\n", "free copy names, next pass, workspace of 999 files",
                 1000.0 * (Now() - naming) / kBatch);

@@ -205,6 +205,22 @@ TEST_F(Passes, ConvertedCopiesAreNumberedAndReplaceTheBatchPaths)
     EXPECT_EQ(3, ReadDrawingFile(sources[3])["version"]);
 }
 
+TEST_F(Passes, ANewPassNamesItsCopiesByTheWorkspaceAsItIsNow)
+{
+    // The first drawing needs no copy; the second one does, in each of two batches with the
+    // workspace emptied between them.
+    AddToBatch(L"x", L"same.pls", Sheet(100, {0, 0}, {0, 0}));
+    AddToBatch(L"x", L"a.pls", Sheet(100, {0, 0}, {0, 0}, 0.5));
+    const CString source = g_batchFiles[1];
+    for (int batch = 0; batch < 2; ++batch) {
+        DeleteFolderTree(g_tempFolder);
+        CreateDirectoryW(workspace.c_str(), nullptr);
+        g_batchFiles.SetAt(1, source);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(OriginNormalisation(i)) << i;
+        EXPECT_STREQ(Workspace(L"a.pls").c_str(), g_batchFiles[1]) << "batch " << batch;
+    }
+}
+
 TEST_F(Passes, FigureCopiesOfSameNamedDrawingsStayApartAcrossReruns)
 {
     // Three a.pls from three folders, told apart by their width, and a drawing of the "ulcad"
