@@ -39,7 +39,8 @@ Point ReadOrigin()
 
 bool IsEmptyBox(const Box& box)
 {
-    return box.xmin > box.xmax || box.ymin > box.ymax;
+    return (box.xmin == kEmptyBox.xmin && box.xmax == kEmptyBox.xmax) ||
+           (box.ymin == kEmptyBox.ymin && box.ymax == kEmptyBox.ymax);
 }
 
 Box PlacedFigureBox(const DrawingRecord& record)

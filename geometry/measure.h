@@ -15,7 +15,8 @@ void NormaliseRecordBoxes(int index);
 int ClassifyPaperSize(int index);
 void FreezeDimensionMeasures();
 
-// True when no point has widened the box, as for kEmptyBox.
+// True when no point has widened the box on one of its axes: that axis still holds kEmptyBox's
+// infinite bounds. A box with xmin above xmax is not empty for that alone.
 bool IsEmptyBox(const Box& box);
 // The figure box as the scale-policy-2 flows place it: a figure frame with nothing measurable
 // counts as a zero-size box at the drawing's origin, so that its origin lands on the spot.

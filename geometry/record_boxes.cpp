@@ -37,8 +37,8 @@ void NormaliseRecordBoxes(int index)
     const double k1 = record.scale / s;
     const double k2 = record.frameScale / s;
 
-    // An empty box (a frame with nothing measurable) must not carry the sentinel's ten million
-    // into drawing units, nor into the union box.
+    // An empty box (a frame with nothing measurable) must not carry its infinite bounds into
+    // drawing units, nor into the union box.
     const bool figureEmpty = IsEmptyBox(record.figureBox);
     const bool titleEmpty = IsEmptyBox(record.titleBox);
     record.figureBox = figureEmpty ? OriginBox(record.figureOrigin, k1)
@@ -64,6 +64,8 @@ void NormaliseRecordBoxes(int index)
 int ClassifyPaperSize(int index)
 {
     const Box& box = g_drawings[index].unionBox;
+    // A box that nothing widened fits no sheet.
+    if (IsEmptyBox(box)) return 0;
     const double w = std::fabs(box.xmax - box.xmin);
     const double h = std::fabs(box.ymax - box.ymin);
     const double s = g_drawingScale;

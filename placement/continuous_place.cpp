@@ -32,11 +32,13 @@ int PlaceNextDrawing(Point start)
     return VEK_EXEC_KEEP;
 }
 
-// The start point: prepares every drawing of the batch and places the next one from there.
+// A point: the first one prepares every drawing of the batch; each one places the next drawing
+// from there, after the running offset. A later point does not prepare again: that would load the
+// user's drawing again from its file and drop every drawing placed so far.
 int StartFromPoint(Point start)
 {
     g_continuousStart = start;
-    s_batchPrepared = false;
+    if (s_batchPrepared) return PlaceNextDrawing(start);
     const int count = static_cast<int>(g_batchFiles.GetSize());
     for (int i = 0; i < count; ++i)
         if (!FigureFramePreparation(i)) return VEK_EXEC_END;

@@ -12,6 +12,7 @@
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 #include "shell/workspace.h"
+#include "shell/workspace_guard.h"
 
 namespace {
 
@@ -125,11 +126,13 @@ int BatchExecute(int eventType, void*)
         return VEK_EXEC_END;
     }
     RecordHostDrawing();
+    if (!HostDrawingOutsideWorkspace()) return VEK_EXEC_END;
     if (!RunCompositionDialog()) return VEK_EXEC_KEEP;
     if (BatchSize() > kMaxBatchDrawings) {
         VekDlgMessageBox(L"선택한 도면수량이 한계초과(갯수 < 999)입니다.");
         return VEK_EXEC_END;
     }
+    if (!BatchOutsideWorkspace()) return VEK_EXEC_END;
     g_tempFolder = GetTempFolder();
     DeleteFolderTree(g_tempFolder);
     CreateFolderPath(g_tempFolder);

@@ -5,6 +5,8 @@
 
 #include <afxcoll.h>
 
+#include <limits>
+
 #include "host/VekLib.h"
 
 // A point in the units of the frame that is current in the host.
@@ -18,8 +20,10 @@ struct Box {
     double ymax;
 };
 
-// The box that any point widens.
-constexpr Box kEmptyBox = {10000000.0, 10000000.0, -10000000.0, -10000000.0};
+// The box that no point has widened yet. Its bounds are infinite, so that no real coordinate can
+// be taken for them and any point, however far out, widens it.
+constexpr Box kEmptyBox = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
 
 // What the batch knows of one of its drawings.
 struct DrawingRecord {

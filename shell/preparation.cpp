@@ -9,6 +9,7 @@
 #include "geometry/result_list.h"
 #include "host/VekLib.h"
 #include "shell/batch_state.h"
+#include "shell/copy_names.h"
 #include "shell/message_pump.h"
 #include "shell/workspace.h"
 
@@ -70,63 +71,16 @@ bool IsUlcadPath(const CString& path)
     return count > 0 && pieces[count - 1].CompareNoCase(L"ulcad") == 0;
 }
 
-CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'\\') + 1); }
-
-bool SamePath(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
-
-bool ExistsOnDisk(const CString& path)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
-}
-
-// The workspace copy's path for batch drawing `index`: the workspace followed by the drawing's
-// file name, with numbers put before the name's extension until `taken` lets the name go:
-// a.pls, a1.pls, a12.pls, a123.pls. A name without an extension gets the numbers at its end.
-template <class Taken>
-CString FreeCopyPath(int index, Taken taken)
-{
-    CString path = JoinStrings(g_tempFolder, FileNameOf(g_batchFiles[index]));
-    int nameStart = g_tempFolder.GetLength();
-    for (int n = 1; taken(path); ++n) {
-        int dot = path.ReverseFind(L'.');
-        if (dot < nameStart) dot = path.GetLength();
-        CString number;
-        number.Format(L"%d", n);
-        path.Insert(dot, number);
-    }
-    return path;
-}
-
-// A figure-frame copy's path. The pass runs over the whole batch in order, again on every start
-// point of the continuous flow, so a name is taken by the copies of the drawings before this
-// one in the pass, and by any file in the workspace except this drawing's own copy of an
-// earlier run. A re-run therefore finds the same names and overwrites its own copies.
-CString FigureCopyPath(int index)
-{
-    return FreeCopyPath(index, [index](const CString& path) {
-        for (int j = 0; j < index; ++j) {
-            if (SamePath(g_drawings[j].path, path)) return true;
-        }
-        return ExistsOnDisk(path) && !SamePath(g_drawings[index].path, path);
-    });
-}
-
-// Rescales the annotations (and dimensions when `withDimensions`) of a result list by 1 / scale.
-bool RescaleListedSegments(int list, double scale, bool withDimensions)
+// Rescales the annotations of a result list by 1 / scale. Dimensions are left to the insertion,
+// which rescales every dimension it inserts: those of the title block too.
+bool RescaleListedComments(int list, double scale)
 {
     int handle = VekIddOpenApIdData(list, 1);
     VekIdEntry entry;
     bool ok = true;
     for (int found = VekIddGetHeadApIdData(handle, &entry); ok && found != VEK_FAILURE;
          found = VekIddGetNextApIdData(handle, &entry)) {
-        int type = VekSgmGetType(entry.segment);
-        if (type == VEK_SEGMENT_COMMENT) ok = RescaleComment(entry.segment, 1.0 / scale);
-        else if (type == VEK_SEGMENT_DIMENSION && withDimensions)
-            ok = RescaleDimensions(entry.segment, 1.0 / scale);
+        if (VekSgmGetType(entry.segment) == VEK_SEGMENT_COMMENT) ok = RescaleComment(entry.segment, 1.0 / scale);
     }
     VekIddInitApIdData(handle);
     VekIddCloseApIdData(handle);
@@ -137,6 +91,7 @@ bool RescaleListedSegments(int list, double scale, bool withDimensions)
 
 bool FigureFramePreparation(int index)
 {
+    if (index == 0) ForgetWorkspaceNames();
     if (!LoadBatchDrawing(index)) return false;
     DrawingRecord& record = g_drawings[index];
 
@@ -151,7 +106,7 @@ bool FigureFramePreparation(int index)
     if (scale != 1.0) {
         ClearResultList(kAnnotationList);
         if (VekSgmSearchSegment(0, &AcceptAnyElement, kAnnotationList) == VEK_OK &&
-            !RescaleListedSegments(kAnnotationList, scale, false))
+            !RescaleListedComments(kAnnotationList, scale))
             return false;
     }
 
@@ -167,7 +122,7 @@ bool FigureFramePreparation(int index)
     // The moved content now lies in the figure frame. A text of several lines is rebuilt there as
     // new segments in the current frame, so that frame must be current while it is rescaled.
     VekEnvSetFrame(VEK_FRAME_FIGURE);
-    if (scale != 1.0 && !RescaleListedSegments(kMovedTitleList, scale, true)) return false;
+    if (scale != 1.0 && !RescaleListedComments(kMovedTitleList, scale)) return false;
 
     MeasureFrameBox(index, VEK_FRAME_FIGURE);
 
@@ -188,6 +143,7 @@ bool FigureFramePreparation(int index)
 
 bool OriginNormalisation(int index)
 {
+    if (index == 0) ForgetWorkspaceNames();
     if (!LoadBatchDrawing(index)) return false;
 
     VekEnvSetFrame(VEK_FRAME_FIGURE);
@@ -214,7 +170,7 @@ bool OriginNormalisation(int index)
     const DrawingRecord& record = g_drawings[index];
     if (record.scale != g_drawingScale || record.frameScale != g_frameScale) {
         FreezeDimensionMeasures();
-        CString copy = FreeCopyPath(index, &ExistsOnDisk);
+        CString copy = ConvertedCopyPath(index);
         if (VekFilSaveCadDrawingAsTmpFile(copy) == VEK_FAILURE) {
             VekMsgPutErrorMessage(L"도면을 정보를 저장하는데 실패하였습니다.");
             return false;
@@ -231,9 +187,13 @@ bool RestoreHostDrawing()
         VekMsgPutErrorMessage(L"도면을 표시할수 없습니다.");
         return false;
     }
+    // The pass may have normalised the user's own file when it was in the batch: the insertions
+    // must read the origins the host holds now, not those recorded before the pass.
     VekEnvSetFrame(VEK_FRAME_FIGURE);
     VekEnvSetScale(g_drawingScale);
+    g_figureOrigin = ReadOrigin();
     VekEnvSetFrame(VEK_FRAME_TITLE);
     g_frameScale = VekEnvGetFrameScale();
+    g_titleOrigin = ReadOrigin();
     return true;
 }

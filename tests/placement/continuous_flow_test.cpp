@@ -136,4 +136,35 @@ TEST_F(ContinuousPlacement, CommandWordBeforeTheStartPointPlacesNothingFromAnEar
         << run.Report();
 }
 
+TEST_F(ContinuousPlacement, EveryStartPointGoesOnFromThereAndKeepsWhatWasPlaced)
+{
+    // With another program in the foreground nothing is typed: each drawing waits for a point.
+    HostCase host;
+    WriteThreeDrawings(host);
+    const std::string user = host.ReadText("host.pls");
+    const std::string sources[] = {host.ReadText("a.pls"), host.ReadText("b.pls"), host.ReadText("c.pls")};
+    KeyWitness witness(true);
+    ASSERT_TRUE(witness.Ready());
+    const SessionResult run = host.Run(BatchLines("host.pls", {"a.pls", "b.pls", "c.pls"}, {1, 0, 2}) + R"(
+        point 1000 2000
+        point 0 0
+        dump second.json
+        point 500 500
+        dump placed.json
+    )");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_EQ(run.Count(L"done"), 1) << run.Report();
+    EXPECT_EQ(run.Starting(L"error: ").size(), 0u) << run.Report();
+
+    // Each point places the next drawing from there, below the running offset (70, then 120);
+    // the drawings placed before stay where they are.
+    ExpectLandings(host.ReadJson("second.json"), {{"a.pls", 1000, 1930}, {"b.pls", 0, -120}});
+    ExpectLandings(host.ReadJson("placed.json"), {{"a.pls", 1000, 1930}, {"b.pls", 0, -120}, {"c.pls", 500, 280}});
+    EXPECT_EQ(InsertedSegmentCount(host.ReadJson("placed.json")), 3);
+    EXPECT_EQ(host.ReadText("host.pls"), user);
+    const char* names[] = {"a.pls", "b.pls", "c.pls"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(host.ReadText(names[i]), sources[i]) << names[i];
+    EXPECT_EQ(witness.Keys(), std::vector<std::string>{});
+}
+
 } // namespace

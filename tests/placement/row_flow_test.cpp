@@ -114,4 +114,39 @@ TEST_F(RowPlacement, ADrawingWithoutMeasurableFigureIsPreviewedAndPlacedAtItsOri
     EXPECT_TRUE(found);
 }
 
+TEST_F(RowPlacement, DrawingsBeyondTenMillionAreMeasuredLikeAnyOther)
+{
+    // Survey coordinates: every point of the drawing lies beyond 10^7.
+    HostCase host;
+    host.WriteJson("host.pls", HostDrawing());
+    host.WriteJson("far.pls", LineDrawing(2e8, 5e8, 2e8 + 100, 5e8 + 50));
+    const SessionResult run = host.Run(BatchLines("host.pls", {"far.pls"}, {0, 0, 2}) +
+                                       "move 0 0\n"
+                                       "dump preview.json\n"
+                                       "point 0 0\n"
+                                       "dump row.json\n" +
+                                       BatchLines("host.pls", {"far.pls"}, {1, 0, 2}) +
+                                       "point 1000 2000\n"
+                                       "dump continuous.json\n" +
+                                       BatchLines("host.pls", {"far.pls"}, {1, 1, 1}) +
+                                       "point 1000 5000\n"
+                                       "dump layout.json\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_EQ(run.Count(L"done"), 3) << run.Report();
+    EXPECT_EQ(run.Starting(L"error: ").size(), 0u) << run.Report();
+
+    // The row flow: the outline and the drawing beside the click, the spacing to its left.
+    const std::vector<PreviewLine> lines = PreviewLines(host.ReadJson("preview.json"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_DOUBLE_EQ(lines[0].x1, 20);
+    EXPECT_DOUBLE_EQ(lines[0].y1, 0);
+    EXPECT_DOUBLE_EQ(lines[1].x2, 120);
+    EXPECT_DOUBLE_EQ(lines[1].y2, 50);
+    ExpectLandings(host.ReadJson("row.json"), {{"far.pls", 20, 0}}, 1e-5);
+    // The continuous flow: the top edge 20 below the point, the left edge on its x.
+    ExpectLandings(host.ReadJson("continuous.json"), {{"far.pls", 1000, 1930}}, 1e-5);
+    // The automatic layout takes it for the A4 sheet it is: its origin at the A4 cell's centre.
+    ExpectLandings(host.ReadJson("layout.json"), {{"far.pls", 1105 + 2e8, 4851.5 + 5e8}}, 1e-5);
+}
+
 } // namespace

@@ -371,3 +371,171 @@ TEST(BatchStartup, TheWorkspaceLiesBesideTheHostsFolderAndARefusalIsReported)
     EXPECT_TRUE(refused.Has(L"startup: -1")) << refused.Report();
     settings_key::DeleteKey();
 }
+
+namespace {
+
+// The dimensions of the composed drawing's figure frame by kind: their character sizes and arrows.
+struct DimensionSizes {
+    std::vector<double> charSize;
+    std::vector<std::vector<double>> arrows;
+};
+
+std::vector<std::pair<int, DimensionSizes>> InsertedDimensions(const Json& dump)
+{
+    std::vector<std::pair<int, DimensionSizes>> found;
+    for (const Json& s : testdrawing::SegmentsOfType(dump, 1, 1)) {
+        if (!s.contains("source") || !s["source"].is_string()) continue;
+        for (const Json& e : s["elements"]) {
+            const Json& d = e["dimension"];
+            found.push_back({d["kind"].get<int>(),
+                             DimensionSizes{d["charSize"].get<std::vector<double>>(),
+                                            d["arrows"].get<std::vector<std::vector<double>>>()}});
+        }
+    }
+    return found;
+}
+
+std::vector<double> InsertedCommentHeights(const Json& dump)
+{
+    std::vector<double> heights;
+    for (const Json& s : testdrawing::SegmentsOfType(dump, 2, 1)) {
+        if (!s.contains("source") || !s["source"].is_string()) continue;
+        for (const Json& e : s["elements"]) heights.push_back(e["comment"]["charSize"][0].get<double>());
+    }
+    return heights;
+}
+
+} // namespace
+
+TEST_F(BatchSession, FigureFrameFlowsRescaleEveryAnnotationOnce)
+{
+    // A 1:2 drawing: the figure frame's dimension (kind 16) and the title frame's (kind 17) both
+    // come out at scale 1, as do both comments.
+    Json d = Sheet(100, 0.5);
+    AddSegment(d, 1, 1, Json::array({testdrawing::Dimension(16, {0, 0}, {100, 0}, {50, -10})}));
+    AddSegment(d, 1, 2, Json::array({testdrawing::Comment("figure", 0, 60)}));
+    AddSegment(d, 2, 1, Json::array({testdrawing::Dimension(17, {0, 0}, {30, 0}, {15, -5})}));
+    AddSegment(d, 2, 2, Json::array({testdrawing::Comment("title", 0, 12)}));
+    host.WriteJson("d/t.pls", d);
+    const std::string source = host.ReadText("d/t.pls");
+    const std::string user = host.ReadText("d/host.pls");
+
+    for (int arrange : {0, 1}) {
+        std::string label = arrange == 0 ? "row flow" : "continuous flow";
+        SessionResult run = host.Run(BatchLines({"d/t.pls"}, 2, arrange) + "point 0 0\ndump out.json\n");
+        ASSERT_EQ(0, run.exitCode) << label << "\n" << run.Report();
+        EXPECT_TRUE(run.Has(L"done")) << label << "\n" << run.Report();
+        Json composed = host.ReadJson("out.json");
+        auto dimensions = InsertedDimensions(composed);
+        ASSERT_EQ(2u, dimensions.size()) << label;
+        for (const auto& [kind, sizes] : dimensions) {
+            EXPECT_EQ((std::vector<double>{5, 5, 2}), sizes.charSize) << label << ", kind " << kind;
+            EXPECT_EQ((std::vector<std::vector<double>>{{6, 2}, {6, 2}}), sizes.arrows) << label << ", kind " << kind;
+        }
+        EXPECT_EQ((std::vector<double>{5, 5}), InsertedCommentHeights(composed)) << label;
+        EXPECT_EQ(source, host.ReadText("d/t.pls")) << label << ": the source is not rewritten";
+        EXPECT_EQ(user, host.ReadText("d/host.pls")) << label << ": the user's drawing is not rewritten";
+    }
+}
+
+TEST_F(BatchSession, DrawingsInTheWorkspaceAreRefusedBeforeAnythingIsTouched)
+{
+    const std::wstring kBatchInWorkspace =
+        L"box: 작업폴더(vek_ap\\Tmp)에 있는 도면은 합성할수 없습니다.\\n다른 폴더로 옮기신 후에 작업하십시요!";
+    const std::wstring kHostInWorkspace =
+        L"box: 현재 도면이 작업폴더(vek_ap\\Tmp)에 있습니다.\\n다른 폴더에 저장하신 후에 작업하십시요!";
+    host.WriteJson("d/a.pls", Sheet(100, 0.25, {5, 5}));
+    host.WriteJson("host/vek_ap/Tmp/kept.pls", Sheet(200, 0.25, {5, 5}));
+    host.WriteJson("host/vek_ap/Tmp/sub/deep.pls", Sheet(300, 0.25, {5, 5}));
+    host.WriteJson("host/vek_ap/Tmp/user.pls", Sheet(10, 0.5, {0, 0}, {0, 0}, 2.0));
+    const char* kept[] = {"d/a.pls", "host/vek_ap/Tmp/kept.pls", "host/vek_ap/Tmp/sub/deep.pls",
+                          "host/vek_ap/Tmp/user.pls", "d/host.pls"};
+    std::vector<std::string> before;
+    for (const char* file : kept) before.push_back(host.ReadText(file));
+
+    const struct {
+        const char* what;
+        std::string script;
+        std::wstring shown;
+        std::string open; // the drawing the host holds afterwards
+    } cases[] = {
+        {"a copy of an earlier run in the batch", BatchLines({"d/a.pls", "host/vek_ap/Tmp/kept.pls"}, 0, 1),
+         kBatchInWorkspace, "d/host.pls"},
+        {"a drawing below the workspace, figure frame pass", BatchLines({"host/vek_ap/Tmp/sub/deep.pls"}, 2, 0),
+         kBatchInWorkspace, "d/host.pls"},
+        // Refused before the dialog: no batch is picked in vain.
+        {"the user's drawing saved in the workspace", "open host/vek_ap/Tmp/user.pls\nstart\nend\n",
+         kHostInWorkspace, "host/vek_ap/Tmp/user.pls"},
+        {"the user's drawing in the workspace, named in other letters and slashes",
+         "open HOST/VEK_AP/tmp/user.pls\nstart\nend\n", kHostInWorkspace, "HOST/VEK_AP/tmp/user.pls"},
+    };
+    for (const auto& c : cases) {
+        LeaveOldCopy();
+        SessionResult run = host.Run(c.script + "dump out.json\n");
+        ASSERT_EQ(0, run.exitCode) << c.what << "\n" << run.Report();
+        EXPECT_GE(run.Find(c.shown), 0) << c.what << "\n" << run.Report();
+        EXPECT_EQ(run.Find(c.shown) + 1, run.Find(L"done")) << c.what << "\n" << run.Report();
+        EXPECT_TRUE(run.Starting(L"error: ").empty()) << c.what << "\n" << run.Report();
+        EXPECT_TRUE(OldCopyThere()) << c.what << ": the workspace is not emptied";
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(before[i], host.ReadText(kept[i])) << c.what << ": " << kept[i] << " is kept as it was";
+        // The host still holds the user's drawing, from its file.
+        Json shown = host.ReadJson("out.json");
+        EXPECT_EQ(testdrawing::Utf8(host.Path(c.open)), shown["path"]) << c.what;
+        EXPECT_EQ(1u, testdrawing::DumpSegments(shown, 1).size()) << c.what;
+    }
+}
+
+TEST_F(BatchSession, TheOpenDrawingPickedIntoItsOwnBatchKeepsEveryTitleBlockAroundItsFigure)
+{
+    // The user's drawing at 1:2 with frame scale 2 and both origins off (0, 0); the pass
+    // normalises its file while it is open. The other drawing has the same scales.
+    Json user = Sheet(120, 0.5, {40, -15}, {-25, 30}, 2.0);
+    Json other = Sheet(80, 0.5, {10, 20}, {5, -5}, 2.0);
+    host.WriteJson("d/host.pls", user);
+    host.WriteJson("d/a.pls", other);
+
+    SessionResult run = host.Run(BatchLines({"d/host.pls", "d/a.pls"}, 1, 1) + "point 0 0\ndump out.json\n");
+    ASSERT_EQ(0, run.exitCode) << run.Report();
+    EXPECT_TRUE(run.Has(L"done")) << run.Report();
+    EXPECT_TRUE(run.Starting(L"error: ").empty()) << run.Report();
+
+    Json composed = host.ReadJson("out.json");
+    for (const auto& [name, drawing] : {std::pair{"host.pls", user}, std::pair{"a.pls", other}}) {
+        Box figure = PaperBox(drawing, 1);
+        Box title = PaperBox(drawing, 2);
+        Box placedFigure = PaperBox(composed, 1, name);
+        Box placedTitle = PaperBox(composed, 2, name);
+        ExpectSameBox(Box{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
+                          title.ymax - figure.ymin},
+                      Box{placedTitle.xmin - placedFigure.xmin, placedTitle.ymin - placedFigure.ymin,
+                          placedTitle.xmax - placedFigure.xmin, placedTitle.ymax - placedFigure.ymin},
+                      std::string(name) + ": title block beside the figure");
+    }
+    // The user's own content keeps its place on paper, in the drawing and in its file.
+    Json saved = host.ReadJson("d/host.pls");
+    ExpectSameBox(PaperBox(user, 1), PaperBox(saved, 1), "figure of the saved user's drawing");
+    ExpectSameBox(PaperBox(user, 2), PaperBox(saved, 2), "title block of the saved user's drawing");
+}
+
+TEST_F(BatchSession, CopiesOfSameNamedUlcadDrawingsKeepTheirType)
+{
+    // Picked with a trailing dot, which Windows drops from the names on disk and in the dialog.
+    host.WriteJson("d/x/b.ulcad.", Sheet(200, 0.25));
+    host.WriteJson("d/y/b.ulcad.", Sheet(300, 0.25));
+    SessionResult run = host.Run(BatchLines({"d/x/b.ulcad.", "d/y/b.ulcad."}, 2, 0) +
+                                 "point 0 0\npoint 0 1000\ndump row.json\n");
+    ASSERT_EQ(0, run.exitCode) << run.Report();
+    EXPECT_TRUE(run.Has(L"done")) << run.Report();
+
+    // Both copies are of the "ulcad" type, saved plainly (version 3), and each holds its drawing.
+    std::wstring ws = host.WorkspaceDir();
+    EXPECT_EQ((std::vector<std::wstring>{L"b.ulcad", L"b1.ulcad"}), FilesIn(ws));
+    Json placed = host.ReadJson("row.json");
+    const std::pair<const char*, double> copies[] = {{"\\b.ulcad", 200}, {"\\b1.ulcad", 300}};
+    for (const auto& [copy, width] : copies) {
+        EXPECT_EQ(3, host.ReadJson(testdrawing::Utf8(ws) + copy)["version"]) << copy;
+        Box box = PaperBox(placed, 1, copy);
+        EXPECT_NEAR(width * 0.5, box.xmax - box.xmin, 1e-6) << copy;
+    }
+}

@@ -205,6 +205,22 @@ TEST_F(Passes, ConvertedCopiesAreNumberedAndReplaceTheBatchPaths)
     EXPECT_EQ(3, ReadDrawingFile(sources[3])["version"]);
 }
 
+TEST_F(Passes, ANewPassNamesItsCopiesByTheWorkspaceAsItIsNow)
+{
+    // The first drawing needs no copy; the second one does, in each of two batches with the
+    // workspace emptied between them.
+    AddToBatch(L"x", L"same.pls", Sheet(100, {0, 0}, {0, 0}));
+    AddToBatch(L"x", L"a.pls", Sheet(100, {0, 0}, {0, 0}, 0.5));
+    const CString source = g_batchFiles[1];
+    for (int batch = 0; batch < 2; ++batch) {
+        DeleteFolderTree(g_tempFolder);
+        CreateDirectoryW(workspace.c_str(), nullptr);
+        g_batchFiles.SetAt(1, source);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(OriginNormalisation(i)) << i;
+        EXPECT_STREQ(Workspace(L"a.pls").c_str(), g_batchFiles[1]) << "batch " << batch;
+    }
+}
+
 TEST_F(Passes, FigureCopiesOfSameNamedDrawingsStayApartAcrossReruns)
 {
     // Three a.pls from three folders, told apart by their width, and a drawing of the "ulcad"
@@ -253,7 +269,7 @@ TEST_F(Passes, FigurePreparationRescalesAnnotationsByTheDrawingScale)
         double figureComment, figureDimension, titleComment, titleDimension;
     } cases[] = {
         {1.0, 2.5, 2.5, 2.5, 2.5},
-        {0.5, 5.0, 2.5, 5.0, 5.0}, // dimensions of the figure frame wait for the insertion
+        {0.5, 5.0, 2.5, 5.0, 2.5}, // dimensions wait for the insertion, which rescales them once
     };
     for (const auto& c : cases) {
         g_batchFiles.RemoveAll();
@@ -305,6 +321,25 @@ TEST_F(Passes, FigurePreparationKeepsEveryLineOfAMultiLineTitleText)
     for (const Json& s : FrameOf(copy, 1)["segments"])
         for (const Json& e : s["elements"]) texts.push_back(e["comment"]["text"].get<std::string>());
     EXPECT_EQ((std::vector<std::string>{"line 1", "line 2", "line 3"}), texts);
+}
+
+TEST_F(Passes, ACopyNumberGoesBeforeTheTypeWhenTheNameEndsWithADot)
+{
+    // Windows drops the dot from the file's name on disk; the copy's path keeps its type.
+    for (const wchar_t* sub : {L"x", L"y"}) AddToBatch(sub, L"b.ulcad.", Sheet(100, {1, 1}, {0, 0}, 0.5));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(FigureFramePreparation(i)) << i;
+    EXPECT_STREQ(Workspace(L"b.ulcad.").c_str(), g_drawings[0].path);
+    EXPECT_STREQ(Workspace(L"b1.ulcad.").c_str(), g_drawings[1].path);
+    // Both saved as the "ulcad" type: plainly, keeping the version.
+    EXPECT_EQ((std::vector<std::wstring>{L"b.ulcad", L"b1.ulcad"}), FilesIn(workspace));
+    for (const wchar_t* copy : {L"b.ulcad", L"b1.ulcad"}) EXPECT_EQ(3, ReadDrawingFile(Workspace(copy))["version"]);
+
+    // The converted copies of the other pass are numbered the same way.
+    DeleteFolderTree(g_tempFolder);
+    CreateDirectoryW(workspace.c_str(), nullptr);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(OriginNormalisation(i)) << i;
+    EXPECT_STREQ(Workspace(L"b.ulcad.").c_str(), g_batchFiles[0]);
+    EXPECT_STREQ(Workspace(L"b1.ulcad.").c_str(), g_batchFiles[1]);
 }
 
 TEST_F(Passes, CopyNamesWithoutExtensionInADottedWorkspace)
