@@ -108,6 +108,61 @@ Json OwnSegments(const Json& dump)
     return own;
 }
 
+struct Box {
+    double xmin = 1e300;
+    double ymin = 1e300;
+    double xmax = -1e300;
+    double ymax = -1e300;
+};
+
+// The paper extents (mm) of the rectangles of one frame: of the user's own segments when
+// `source` is empty (all of a drawing file), else of those inserted from a file whose path ends
+// with it.
+Box PaperBox(const Json& drawing, int frame, const std::string& source = "")
+{
+    Box box;
+    double scale = frame == 1 ? drawing["scale"].get<double>() : drawing["frameScale"].get<double>();
+    for (const Json& f : drawing["frames"]) {
+        if (f["frame"] != frame || !f.contains("segments")) continue;
+        double ox = f["origin"][0].get<double>();
+        double oy = f["origin"][1].get<double>();
+        for (const Json& seg : f["segments"]) {
+            bool inserted = seg.contains("source") && seg["source"].is_string();
+            std::string from = inserted ? seg["source"].get<std::string>() : "";
+            bool wanted = source.empty() ? !inserted
+                                         : from.size() >= source.size() &&
+                                               from.compare(from.size() - source.size(), source.size(), source) == 0;
+            if (!wanted) continue;
+            for (const Json& e : seg["elements"]) {
+                if (!e.contains("rectangle")) continue;
+                const Json& g = e["rectangle"];
+                for (int k = 0; k < 4; k += 2) {
+                    double x = (ox + g[k].get<double>()) * scale;
+                    double y = (oy + g[k + 1].get<double>()) * scale;
+                    box = Box{std::min(box.xmin, x), std::min(box.ymin, y), std::max(box.xmax, x), std::max(box.ymax, y)};
+                }
+            }
+        }
+    }
+    return box;
+}
+
+void ExpectNear(const Box& a, const Box& b, const std::string& what)
+{
+    EXPECT_NEAR(a.xmin, b.xmin, 1e-6) << what;
+    EXPECT_NEAR(a.ymin, b.ymin, 1e-6) << what;
+    EXPECT_NEAR(a.xmax, b.xmax, 1e-6) << what;
+    EXPECT_NEAR(a.ymax, b.ymax, 1e-6) << what;
+}
+
+// The title block's rectangle relative to the lower-left corner of the figure's, on paper.
+Box TitleAgainstFigure(const Json& drawing, const std::string& source = "")
+{
+    Box figure = PaperBox(drawing, 1, source);
+    Box title = PaperBox(drawing, 2, source);
+    return Box{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin, title.ymax - figure.ymin};
+}
+
 // A handle that another process keeps on a file while the session runs.
 class HeldFile {
 public:
@@ -194,6 +249,11 @@ struct Row {
     Row& Rewrites(std::vector<std::string> files) { rewritten = std::move(files); return *this; }
     Row& Holds(Hold how, std::string file) { hold = how; held = std::move(file); return *this; }
     Row& Prepare(std::function<void(HostCase&)> step) { prepare = std::move(step); return *this; }
+    Row& UserSheet(Json sheet) { userSheet = std::move(sheet); return *this; }
+    // Refused at OK with a message box of the plug-in's own, whatever its words.
+    Row& RefusedWithABox() { refused = true; return *this; }
+    // Every placed drawing's title block lies beside its figure as in its source.
+    Row& TitlesBesideFigures() { titlesChecked = true; return *this; }
 
     std::string name;
     std::vector<std::string> batch;
@@ -209,6 +269,9 @@ struct Row {
     Hold hold = Hold::None;
     std::string held;
     std::function<void(HostCase&)> prepare;
+    Json userSheet = Sheet(10, 0.5, 2.0, 3.0, -4.0);
+    bool refused = false;
+    bool titlesChecked = false;
 };
 
 // The number of batch files that segments of the dump came from.
@@ -237,13 +300,19 @@ void RunRow(const Row& row)
     SCOPED_TRACE(row.name);
     settings_key::DeleteKey();
     HostCase host(row.hostFolder);
-    host.WriteJson(row.user, Sheet(10, 0.5, 2.0, 3.0, -4.0));
+    host.WriteJson(row.user, row.userSheet);
     for (const std::string& f : row.batch)
         if (!host.Exists(f)) host.WriteJson(f, Sheet(100, 0.25, 1.0, 5.0, 5.0));
     if (row.prepare) row.prepare(host);
     CreateDirectoryW(host.Path("out").c_str(), nullptr);
 
     const Tree before = Outside(host);
+    // The files picked and the user's drawing, wherever they lie.
+    std::map<std::string, std::string> picked;
+    for (const std::string& f : row.batch) picked[f] = ReadBytes(host.Path(f));
+    picked[row.user] = ReadBytes(host.Path(row.user));
+    std::map<std::string, Json> sources;
+    for (const std::string& f : row.batch) sources[f] = host.ReadJson(f);
     std::unique_ptr<HeldFile> held;
     std::unique_ptr<DeleteAtOk> deleter;
     if (row.hold == Hold::ReadShared) held.reset(new HeldFile(host.Path(row.held), GENERIC_READ, FILE_SHARE_READ));
@@ -271,10 +340,18 @@ void RunRow(const Row& row)
         EXPECT_EQ(at, run.Find(L"done", at)) << run.Report();
     }
     EXPECT_EQ(1, run.Count(L"done")) << run.Report();
+    std::vector<std::wstring> others;
     for (const std::wstring& line : run.transcript) {
         bool message = line.compare(0, 7, L"error: ") == 0 || line.compare(0, 5, L"box: ") == 0;
         if (message && line != kContinuousWarning && std::find(row.shown.begin(), row.shown.end(), line) == row.shown.end())
-            ADD_FAILURE() << "also shown: " << Utf8FromWide(line);
+            others.push_back(line);
+    }
+    if (row.refused) {
+        ASSERT_EQ(1u, others.size()) << run.Report();
+        EXPECT_EQ(0u, others[0].compare(0, 5, L"box: ")) << run.Report();
+        EXPECT_EQ(run.Find(others[0]) + 1, run.Find(L"done")) << run.Report();
+    } else {
+        for (const std::wstring& line : others) ADD_FAILURE() << "also shown: " << Utf8FromWide(line);
     }
 
     // The host ends on the user's drawing as it was, and with the batch placed if it composes.
@@ -284,16 +361,38 @@ void RunRow(const Row& row)
     EXPECT_EQ(was["currentFrame"], is["currentFrame"]);
     EXPECT_EQ(was["scale"], is["scale"]);
     EXPECT_EQ(was["frameScale"], is["frameScale"]);
-    EXPECT_EQ(OwnSegments(was), OwnSegments(is));
+    const bool userRewritten = std::find(row.rewritten.begin(), row.rewritten.end(), row.user) != row.rewritten.end();
+    if (userRewritten) {
+        ExpectNear(PaperBox(was, 1), PaperBox(is, 1), "the user's figure on paper");
+        ExpectNear(PaperBox(was, 2), PaperBox(is, 2), "the user's title block on paper");
+    } else {
+        EXPECT_EQ(OwnSegments(was), OwnSegments(is));
+    }
     EXPECT_EQ(row.placed, PlacedDrawings(is));
+    if (row.titlesChecked) {
+        for (const auto& [file, drawing] : sources) {
+            std::string name = file.substr(file.find_last_of('/'));
+            name[0] = '\\';
+            ExpectNear(TitleAgainstFigure(drawing), TitleAgainstFigure(is, name), file + ": title block beside its figure");
+        }
+    }
+
+    // No file picked or open is lost, and only those saved again on purpose have changed.
+    for (const auto& [file, bytes] : picked) {
+        if (deleter && file == row.held) continue;
+        EXPECT_TRUE(host.Exists(file)) << file << " is lost";
+        if (std::find(row.rewritten.begin(), row.rewritten.end(), file) == row.rewritten.end()) {
+            EXPECT_TRUE(ReadBytes(host.Path(file)) == bytes) << file << " changed";
+        }
+    }
     EXPECT_EQ(row.placed > 0, is["modified"].get<bool>());
 
     // Outside the workspace only the sources rewritten on purpose have changed.
     Tree after = Outside(host);
     for (const std::string& f : row.rewritten) {
         std::wstring key = Relative(host, f);
-        EXPECT_NE(before.at(key), after[key]) << f << " is saved again";
-        after[key] = before.at(key);
+        EXPECT_NE(picked[f], ReadBytes(host.Path(f))) << f << " is saved again";
+        if (before.count(key)) after[key] = before.at(key);
     }
     if (deleter) {
         after.erase(Relative(host, row.held) + L"\\");
@@ -408,6 +507,30 @@ TEST_F(FaultMatrix, TypedNumbersAndFailedInsertions)
             .Shows({kContinuousInsertFailed})
             .Goes()
             .Composes(1),
+    };
+    for (const Row& row : rows) RunRow(row);
+}
+
+TEST_F(FaultMatrix, TheUsersOwnFileInItsBatchOrInTheWorkspace)
+{
+    // The user's drawing at 1:2, frame scale 2, both frame origins off (0, 0).
+    Json own = EmptyDrawing(0.5, 2.0);
+    SetOrigin(own, 1, 40, -15);
+    SetOrigin(own, 2, -25, 30);
+    AddSegment(own, 1, 0, Json::array({Rectangle(0, 0, 120, 50)}));
+    AddSegment(own, 2, 0, Json::array({Rectangle(0, 0, 30, 10)}));
+    const Row rows[] = {
+        Row("the open drawing in its own batch", {"d/host.pls", "d/a.pls"}, 0, 1)
+            .UserSheet(own)
+            .Then("point 0 0\n")
+            .Composes(2)
+            .Rewrites({"d/host.pls", "d/a.pls"})
+            .TitlesBesideFigures(),
+        Row("the user's drawing inside the workspace", {"d/a.pls"}, 0, 1)
+            .UserDrawing("host/vek_ap/Tmp/mine.pls")
+            .RefusedWithABox(),
+        Row("a drawing of the batch inside the workspace", {"host/vek_ap/Tmp/old.pls"}, 2, 0)
+            .RefusedWithABox(),
     };
     for (const Row& row : rows) RunRow(row);
 }
