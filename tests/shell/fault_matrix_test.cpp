@@ -413,6 +413,16 @@ void RunRow(const Row& row)
             ADD_FAILURE() << "created: " << Utf8FromWide(path);
 }
 
+// A batch that ends with `last`, after a dozen drawings: the file that goes at OK is read well
+// after the deletion, whatever the host does between the lines of the session.
+std::vector<std::string> Before(const std::string& last)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back("d/m" + std::to_string(i) + ".pls");
+    files.push_back(last);
+    return files;
+}
+
 std::string Digits(int count, char first = '1')
 {
     return std::string(1, first) + std::string(count - 1, '0');
@@ -439,7 +449,7 @@ TEST_F(FaultMatrix, SourcesThatCannotBeReadOrSaved)
         Row("source locked by another process", {"d/a.pls", "d/locked.pls"}, 2, 0)
             .Shows({kCannotShow})
             .Holds(Hold::Exclusive, "d/locked.pls"),
-        Row("source missing after the pick", {"d/a.pls", "d/gone.pls"}, 2, 1)
+        Row("source missing after the pick", Before("d/gone.pls"), 2, 1)
             .Then("point 0 0\n")
             .Shows({kCannotShow})
             .Holds(Hold::DeleteAtOk, "d/gone.pls"),
@@ -457,7 +467,7 @@ TEST_F(FaultMatrix, SourcesThatCannotBeReadOrSaved)
 TEST_F(FaultMatrix, FoldersAndPathsOfTheHostAndTheSources)
 {
     const Row rows[] = {
-        Row("folder named like a drawing", {"d/a.pls", "d/folder.pls"}, 2, 1)
+        Row("folder named like a drawing", Before("d/folder.pls"), 2, 1)
             .Then("point 0 0\n")
             .Shows({kCannotShow})
             .Holds(Hold::FolderAtOk, "d/folder.pls"),
