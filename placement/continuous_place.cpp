@@ -5,6 +5,7 @@
 #include "geometry/insert.h"
 #include "host/VekLib.h"
 #include "placement/flow_support.h"
+#include "shell/batch_abort.h"
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 
@@ -15,6 +16,12 @@ namespace {
 // not insert anything. Cleared when the driver hands a new batch over (g_placeIndex is 0).
 bool s_batchPrepared = false;
 
+// Whether the last insertion failed. The drawing stays the next one, and the ready function
+// types no command word for it, which would only fail again and again: the flow waits for the
+// user (a typed command word tries it again, a new point starts from there, the end button
+// ends the command).
+bool s_insertionFailed = false;
+
 bool IsCommandWord(const CString& text)
 {
     // "채ㅜ" is what the keys C, O, N give in the Korean input mode.
@@ -23,7 +30,8 @@ bool IsCommandWord(const CString& text)
 
 int PlaceNextDrawing(Point start)
 {
-    InsertContinuousDrawing(start);
+    s_insertionFailed = !InsertContinuousDrawing(start);
+    if (s_insertionFailed) return VEK_EXEC_KEEP;
     ++g_placeIndex;
     if (g_placeIndex >= static_cast<int>(g_batchFiles.GetSize())) {
         VekEnvSetFrame(g_savedFrame);
@@ -41,7 +49,7 @@ int StartFromPoint(Point start)
     if (s_batchPrepared) return PlaceNextDrawing(start);
     const int count = static_cast<int>(g_batchFiles.GetSize());
     for (int i = 0; i < count; ++i)
-        if (!FigureFramePreparation(i)) return VEK_EXEC_END;
+        if (!FigureFramePreparation(i)) return AbortBatch();
     if (!RestoreHostDrawing()) return VEK_EXEC_END;
     s_batchPrepared = true;
     return PlaceNextDrawing(start);
@@ -52,10 +60,7 @@ int TakeTypedText()
     const wchar_t* typed = VekEvtGetKeyinString();
     CString text;
     text.Format(L"%s", typed ? typed : L"");
-    if (IsTypedNumber(text)) {
-        g_continuousSpacing = _wtof(text);
-        return VEK_EXEC_KEEP;
-    }
+    if (ReadTypedNumber(text, g_continuousSpacing)) return VEK_EXEC_KEEP;
     if (IsCommandWord(text)) {
         if (!s_batchPrepared) return VEK_EXEC_KEEP;
         return PlaceNextDrawing(g_continuousStart);
@@ -70,7 +75,7 @@ int ContinuousPlaceReady(int argc, const double* argv)
 {
     const Point p = ReadyDefaultPoint(argc, argv);
     if (g_placeIndex == 0) s_batchPrepared = false;
-    if (g_placeIndex >= 1 && g_placeIndex < static_cast<int>(g_batchFiles.GetSize()))
+    if (!s_insertionFailed && g_placeIndex >= 1 && g_placeIndex < static_cast<int>(g_batchFiles.GetSize()))
         SendKeystrokes(L"CON");
     VekEvtSetEventMask(VEK_MASK_END_POINT_KEYIN);
     VekMsgPutMessage(L"배치 시작점 지시, 사이간격입력 :");

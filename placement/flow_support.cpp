@@ -2,6 +2,9 @@
 
 #include <afxcoll.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "shell/workspace.h"
 
 Point ReadyDefaultPoint(int argc, const double* argv)
@@ -41,6 +44,15 @@ bool IsTypedNumber(const CString& text)
         const wchar_t ch = text[i];
         if ((ch < L'0' || ch > L'9') && ch != L'.') return false;
     }
+    return true;
+}
+
+bool ReadTypedNumber(const CString& text, double& value)
+{
+    if (!IsTypedNumber(text)) return false;
+    const double read = _wtof(text);
+    if (!std::isfinite(read)) return false;
+    value = read;
     return true;
 }
 

@@ -10,16 +10,14 @@ namespace {
 
 constexpr int kRowPreviewStyle = 2;
 
-// A typed spacing replaces the row spacing; any other text is refused with a message.
+// A typed spacing replaces the row spacing; any other text, or a number too large to hold, is
+// refused with a message.
 void TakeTypedSpacing()
 {
     const wchar_t* typed = VekEvtGetKeyinString();
     CString text;
     text.Format(L"%s", typed ? typed : L"");
-    if (IsTypedNumber(text))
-        g_rowSpacing = _wtof(text);
-    else
-        VekDlgMessageBox(L"적합한 숫자를 입력하세요(1).");
+    if (!ReadTypedNumber(text, g_rowSpacing)) VekDlgMessageBox(L"적합한 숫자를 입력하세요(1).");
 }
 
 } // namespace
@@ -60,7 +58,9 @@ int RowPlaceExecute(int eventType, void*)
     DrawPreviewLine(upperLeft, lowerLeft, kRowPreviewStyle);
     if (motion) return VEK_EXEC_KEEP;
 
-    InsertRowDrawing(q);
+    // A drawing that could not be inserted (the insertion has said why) stays the next one: the
+    // next point, perhaps after a new spacing, tries it again.
+    if (!InsertRowDrawing(q)) return VEK_EXEC_KEEP;
     ++g_placeIndex;
     if (g_placeIndex == count) {
         VekEnvSetFrame(g_savedFrame);

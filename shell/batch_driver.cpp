@@ -9,6 +9,7 @@
 #include "placement/continuous_place.h"
 #include "placement/manual_place.h"
 #include "placement/row_place.h"
+#include "shell/batch_abort.h"
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 #include "shell/workspace.h"
@@ -63,7 +64,7 @@ int HandOver(VekReadyFunc ready)
 int StartRowFlow()
 {
     for (int i = 0; i < BatchSize(); ++i) {
-        if (!FigureFramePreparation(i)) return VEK_EXEC_END;
+        if (!FigureFramePreparation(i)) return AbortBatch();
     }
     if (!RestoreHostDrawing()) return VEK_EXEC_END;
     g_placeIndex = 0;
@@ -110,7 +111,7 @@ int PrepareAndHandOver()
 {
     if (g_scalePolicy == 2) return g_placementMode == 0 ? StartRowFlow() : StartContinuousFlow();
     for (int i = 0; i < BatchSize(); ++i) {
-        if (!OriginNormalisation(i)) return VEK_EXEC_END;
+        if (!OriginNormalisation(i)) return AbortBatch();
     }
     if (!RestoreHostDrawing()) return VEK_EXEC_END;
     return g_placementMode == 0 ? StartManualFlow() : StartAutoLayout();

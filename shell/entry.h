@@ -7,5 +7,6 @@ extern "C" __declspec(dllexport) int Startup();
 
 int CommandStart();
 void CommandEnd();
-// Folder of the executable of the process that loaded the plug-in.
+// Folder of the executable of the process that loaded the plug-in; empty when the program's
+// full path cannot be read (a full path always has a backslash).
 CString GetHostDirectory();

@@ -175,7 +175,9 @@ std::string SessionResult::Report() const
 
 // ---------------------------------------------------------------------------------------------
 
-HostCase::HostCase() : root_(NewRoot())
+HostCase::HostCase() : HostCase(L"host") {}
+
+HostCase::HostCase(const std::wstring& hostFolder) : root_(NewRoot()), hostFolder_(Slashes(hostFolder))
 {
     CreateFolders(BinDir());
     std::wstring source = WindowsPath(BinSource());
@@ -194,17 +196,17 @@ HostCase::~HostCase()
 
 std::wstring HostCase::HostDir() const
 {
-    return root_ + L"\\host";
+    return root_ + L"\\" + hostFolder_;
 }
 
 std::wstring HostCase::BinDir() const
 {
-    return root_ + L"\\host\\bin";
+    return HostDir() + L"\\bin";
 }
 
 std::wstring HostCase::WorkspaceDir() const
 {
-    return root_ + L"\\host\\vek_ap\\Tmp";
+    return HostDir() + L"\\vek_ap\\Tmp";
 }
 
 std::wstring HostCase::Path(const std::string& relative) const

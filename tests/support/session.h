@@ -64,16 +64,19 @@ struct SessionResult {
 
 class HostCase {
 public:
-    // Makes ROOT and copies the host and the plug-in into ROOT\host\bin.
+    // Makes ROOT and copies the host and the plug-in into ROOT\host\bin; with a host folder,
+    // into ROOT\HOSTFOLDER\bin instead (a relative path, e.g. one in Hangul). The system does
+    // not start programs whose path is MAX_PATH characters or longer.
     HostCase();
+    explicit HostCase(const std::wstring& hostFolder);
     ~HostCase();
     HostCase(const HostCase&) = delete;
     HostCase& operator=(const HostCase&) = delete;
 
     const std::wstring& Root() const { return root_; }
-    std::wstring HostDir() const;      // ROOT\host
-    std::wstring BinDir() const;       // ROOT\host\bin
-    std::wstring WorkspaceDir() const; // ROOT\host\vek_ap\Tmp (no trailing backslash)
+    std::wstring HostDir() const;      // ROOT\host (or ROOT\HOSTFOLDER)
+    std::wstring BinDir() const;       // HostDir()\bin
+    std::wstring WorkspaceDir() const; // HostDir()\vek_ap\Tmp (no trailing backslash)
     // ROOT\relative, with "/" turned into "\"; an absolute path is returned as it is.
     std::wstring Path(const std::string& relative) const;
 
@@ -96,6 +99,7 @@ public:
 
 private:
     std::wstring root_;
+    std::wstring hostFolder_;
 };
 
 // The plug-in's settings key, HKEY_CURRENT_USER\SOFTWARE\Quenlow\VEK\Tilomer.
