@@ -127,13 +127,20 @@ int BatchExecute(int eventType, void*)
         return VEK_EXEC_END;
     }
     RecordHostDrawing();
-    if (!HostDrawingOutsideWorkspace()) return VEK_EXEC_END;
+    // A refusal over the workspace leaves the user's drawing with its own frame current.
+    if (!HostDrawingOutsideWorkspace()) {
+        VekEnvSetFrame(g_savedFrame);
+        return VEK_EXEC_END;
+    }
     if (!RunCompositionDialog()) return VEK_EXEC_KEEP;
     if (BatchSize() > kMaxBatchDrawings) {
         VekDlgMessageBox(L"선택한 도면수량이 한계초과(갯수 < 999)입니다.");
         return VEK_EXEC_END;
     }
-    if (!BatchOutsideWorkspace()) return VEK_EXEC_END;
+    if (!BatchOutsideWorkspace()) {
+        VekEnvSetFrame(g_savedFrame);
+        return VEK_EXEC_END;
+    }
     g_tempFolder = GetTempFolder();
     DeleteFolderTree(g_tempFolder);
     CreateFolderPath(g_tempFolder);

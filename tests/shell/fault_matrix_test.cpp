@@ -250,8 +250,8 @@ struct Row {
     Row& Holds(Hold how, std::string file) { hold = how; held = std::move(file); return *this; }
     Row& Prepare(std::function<void(HostCase&)> step) { prepare = std::move(step); return *this; }
     Row& UserSheet(Json sheet) { userSheet = std::move(sheet); return *this; }
-    // Refused at OK with a message box of the plug-in's own, whatever its words.
-    Row& RefusedWithABox() { refused = true; return *this; }
+    // Refused at the end button, before the dialog opens.
+    Row& RefusedBeforeTheDialog() { beforeDialog = true; return *this; }
     // Every placed drawing's title block lies beside its figure as in its source.
     Row& TitlesBesideFigures() { titlesChecked = true; return *this; }
 
@@ -270,7 +270,7 @@ struct Row {
     std::string held;
     std::function<void(HostCase&)> prepare;
     Json userSheet = Sheet(10, 0.5, 2.0, 3.0, -4.0);
-    bool refused = false;
+    bool beforeDialog = false;
     bool titlesChecked = false;
 };
 
@@ -290,7 +290,9 @@ std::string Script(const Row& row)
 {
     std::string add;
     for (const std::string& f : row.batch) add += " \"" + f + "\"";
-    return "open \"" + row.user + "\"\ndump out/before.json\nstart\nend\ndialog delete-all\ndialog add" + add +
+    const std::string opening = "open \"" + row.user + "\"\ndump out/before.json\nstart\nend\n";
+    if (row.beforeDialog) return opening + "dump out/after.json\n";
+    return opening + "dialog delete-all\ndialog add" + add +
            "\ndialog policy " + std::to_string(row.policy) + "\ndialog arrange " + std::to_string(row.arrange) +
            "\ndialog ok\n" + row.after + "dump out/after.json\n";
 }
@@ -346,13 +348,7 @@ void RunRow(const Row& row)
         if (message && line != kContinuousWarning && std::find(row.shown.begin(), row.shown.end(), line) == row.shown.end())
             others.push_back(line);
     }
-    if (row.refused) {
-        ASSERT_EQ(1u, others.size()) << run.Report();
-        EXPECT_EQ(0u, others[0].compare(0, 5, L"box: ")) << run.Report();
-        EXPECT_EQ(run.Find(others[0]) + 1, run.Find(L"done")) << run.Report();
-    } else {
-        for (const std::wstring& line : others) ADD_FAILURE() << "also shown: " << Utf8FromWide(line);
-    }
+    for (const std::wstring& line : others) ADD_FAILURE() << "also shown: " << Utf8FromWide(line);
 
     // The host ends on the user's drawing as it was, and with the batch placed if it composes.
     Json was = host.ReadJson("out/before.json");
@@ -538,9 +534,10 @@ TEST_F(FaultMatrix, TheUsersOwnFileInItsBatchOrInTheWorkspace)
             .TitlesBesideFigures(),
         Row("the user's drawing inside the workspace", {"d/a.pls"}, 0, 1)
             .UserDrawing("host/vek_ap/Tmp/mine.pls")
-            .RefusedWithABox(),
+            .RefusedBeforeTheDialog()
+            .Shows({L"box: 현재 도면이 작업폴더(vek_ap\\Tmp)에 있습니다.\\n다른 폴더에 저장하신 후에 작업하십시요!"}),
         Row("a drawing of the batch inside the workspace", {"host/vek_ap/Tmp/old.pls"}, 2, 0)
-            .RefusedWithABox(),
+            .Shows({L"box: 작업폴더(vek_ap\\Tmp)에 있는 도면은 합성할수 없습니다.\\n다른 폴더로 옮기신 후에 작업하십시요!"}),
     };
     for (const Row& row : rows) RunRow(row);
 }
