@@ -376,6 +376,16 @@ TEST(DrawingFiles, NumbersThatAreNotFiniteNeverEnterTheDrawing)
     std::wstring saved = folder.File(L"saved.pls");
     ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
     EXPECT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+
+    // Points still finite but too far apart for a double: the live measure would not be.
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 1, {Dimension(16, {0.0, 0.0}, {30.0, 0.0}, {15.0, 8.0})});
+    OpenDrawing(folder.File(L"far.pls"), d);
+    ASSERT_EQ(VekSgmSearchSegment(0, [](int) { return 1; }, 3), 0);
+    before = DumpDrawing();
+    EXPECT_EQ(VekSgmEditSegment2(3, {15.0, 0.0}, {0, 0}, 0.0, 1e307, 1, 3), -1);
+    EXPECT_EQ(DumpDrawing(), before);
+    ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
 }
 
 } // namespace
