@@ -129,6 +129,10 @@ Dimension ReadDimension(JsonCursor& r)
     });
     if (!kind || !points)
         Refuse("a dimension has a kind and points");
+    if (d.points.size() < 2)
+        Refuse("a dimension has two or more points");
+    if (!std::isfinite(MeasureOf(d)))
+        Refuse("the measure is beyond double");
     return d;
 }
 
@@ -162,7 +166,8 @@ Comment ReadComment(JsonCursor& r)
                 if (error != std::errc() || end != offsetText.data() + offsetText.size() ||
                     offset < kCommentFieldFirst || offset > kCommentFieldLast || offset % 8 != 0)
                     Refuse("a comment field offset was expected");
-                c.fields[offset] = r.Number();
+                if (!c.fields.emplace(offset, r.Number()).second)
+                    Refuse("a comment field is given twice");
             });
         } else {
             r.Skip();
@@ -593,9 +598,13 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
 
 bool ParseDrawingJson(const std::string& text, Drawing& out)
 {
+    // Editors on Windows may begin a UTF-8 file with a byte-order mark.
+    std::string_view body = text;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF")
+        body.remove_prefix(3);
     Drawing d;
     try {
-        JsonCursor r(text);
+        JsonCursor r(body);
         ReadDrawing(r, d);
     } catch (const JsonError&) {
         return false;

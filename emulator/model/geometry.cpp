@@ -97,7 +97,7 @@ bool IsFinite(const Element& element)
         for (Vec2 p : d.points)
             if (!Finite(p))
                 return false;
-        if (!std::isfinite(d.measure))
+        if (!std::isfinite(d.measure) || !std::isfinite(MeasureOf(d)))
             return false;
         for (double v : d.charSize)
             if (!std::isfinite(v))

@@ -1,5 +1,6 @@
 #include "model/json_cursor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -58,35 +59,55 @@ double JsonCursor::Number()
 {
     if (Peek() != Kind::Number)
         throw JsonError("a number was expected");
-    // The JSON grammar, stricter than the conversion below.
+    // The JSON grammar, stricter than the conversion below. On the way, the decimal magnitude:
+    // the number is about 10 to the power of (magnitude - 1), counted from its first digit that
+    // is not a zero, so that a number beyond double can be told too small or too large.
     size_t start = at_;
     size_t i = at_;
-    auto digits = [&] {
+    bool negative = text_[i] == '-';
+    bool nonZero = false;
+    long long magnitude = 0;
+    auto digits = [&](bool fraction) {
         size_t first = i;
-        while (i < text_.size() && Digit(text_[i]))
-            ++i;
+        for (; i < text_.size() && Digit(text_[i]); ++i) {
+            if (!nonZero && text_[i] != '0') {
+                nonZero = true;
+                magnitude = fraction ? -static_cast<long long>(i - first) : 1;
+            } else if (nonZero && !fraction) {
+                ++magnitude;
+            }
+        }
         if (i == first)
             throw JsonError("digits were expected");
     };
-    if (text_[i] == '-')
+    if (negative)
         ++i;
     if (i < text_.size() && text_[i] == '0')
         ++i;
     else
-        digits();
+        digits(false);
     if (i < text_.size() && text_[i] == '.') {
         ++i;
-        digits();
+        digits(true);
     }
     if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
         ++i;
+        bool down = i < text_.size() && text_[i] == '-';
         if (i < text_.size() && (text_[i] == '+' || text_[i] == '-'))
             ++i;
-        digits();
+        size_t first = i;
+        long long exponent = 0;
+        for (; i < text_.size() && Digit(text_[i]); ++i)
+            exponent = std::min(exponent * 10 + (text_[i] - '0'), 1000000000LL);
+        if (i == first)
+            throw JsonError("digits were expected");
+        magnitude += down ? -exponent : exponent;
     }
     double value = 0.0;
     auto [end, error] = std::from_chars(text_.data() + start, text_.data() + i, value);
-    if (error != std::errc() || end != text_.data() + i || !std::isfinite(value))
+    if (error == std::errc::result_out_of_range && nonZero && magnitude < 0)
+        value = negative ? -0.0 : 0.0;
+    else if (error != std::errc() || end != text_.data() + i || !std::isfinite(value))
         throw JsonError("the number is beyond double");
     at_ = i;
     return value;
@@ -229,6 +250,16 @@ void JsonCursor::Word(std::string_view word)
     if (text_.substr(at_, word.size()) != word)
         throw JsonError("not a JSON value");
     at_ += word.size();
+}
+
+void JsonCursor::CheckKeys(size_t first)
+{
+    auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, keys_.end());
+    bool twice = std::adjacent_find(begin, keys_.end()) != keys_.end();
+    keys_.erase(begin, keys_.end());
+    if (twice)
+        throw JsonError("a key is given twice");
 }
 
 unsigned JsonCursor::Hex4()

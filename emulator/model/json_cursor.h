@@ -5,11 +5,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
 // Anything that is not the JSON the reader asked for: bad syntax, a value of another type, a
-// number beyond double, text that ends too soon.
+// number beyond double, a key given twice in one object, text that ends too soon.
 struct JsonError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -24,18 +25,22 @@ public:
     Kind Peek();
 
     // Reads an object, calling member(key) for each member; member reads or skips its value.
+    // An object that gives a key twice is refused.
     template <typename Member>
     void Object(Member member)
     {
         Open('{');
         if (Close('}'))
             return;
+        size_t first = keys_.size();
         do {
             std::string key = String();
             Expect(':');
             member(key);
+            keys_.push_back(std::move(key));
         } while (Next('}'));
         --depth_;
+        CheckKeys(first);
     }
 
     // Reads an array, calling item() for each item; item reads its value.
@@ -51,7 +56,8 @@ public:
         --depth_;
     }
 
-    // A finite number.
+    // A finite number. One too small for a double is read as the nearest one (a zero); one too
+    // large is refused.
     double Number();
     // A string's content as UTF-8 (escapes resolved).
     std::string String();
@@ -72,10 +78,15 @@ private:
     bool Next(char close);
     void Word(std::string_view word);
     unsigned Hex4();
+    // Refuses a key given twice among keys_[first...], the keys of the object just read, and
+    // forgets them.
+    void CheckKeys(size_t first);
 
     std::string_view text_;
     size_t at_ = 0;
     int depth_ = 0;
+    // The keys read so far of every object that is open, innermost last.
+    std::vector<std::string> keys_;
 };
 
 } // namespace model

@@ -2,31 +2,75 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cwchar>
+#include <string_view>
 
 namespace {
 
-bool ReadUtf8File(const std::wstring& path, std::wstring& text)
+bool ReadBytes(const std::wstring& path, std::string& bytes)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    std::string bytes;
     char buffer[4096];
     DWORD read = 0;
     while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
     CloseHandle(file);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    if (bytes.empty()) {
-        text.clear();
-        return true;
-    }
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                   static_cast<int>(bytes.size()), nullptr, 0);
-    if (size <= 0) return false;
-    text.assign(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], size);
     return true;
+}
+
+// Length of the UTF-8 sequence at the start of bytes, or 0 when it is not UTF-8 (cut short,
+// overlong, a surrogate, beyond U+10FFFF).
+size_t Utf8Sequence(std::string_view bytes)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned lead = byte(0);
+    size_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (size == 0 || size > bytes.size()) return 0;
+    for (size_t i = 1; i < size; ++i)
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+        return 0;
+    return size;
+}
+
+// Why the bytes of a line (without its line break) are not script text; empty when they are.
+std::wstring EncodingFault(std::string_view line)
+{
+    for (size_t i = 0; i < line.size();) {
+        auto at = [&] { return std::to_wstring(i + 1); };
+        if (line[i] == '\r') return L"a line break of CR alone (lines end in LF or CR LF)";
+        if (line[i] == '\0') return L"a NUL character at byte " + at() + L" (scripts are UTF-8 text)";
+        if (line.substr(i, 3) == "\xEF\xBB\xBF")
+            return L"a byte-order mark at byte " + at() + L" (only the script's start may have one)";
+        size_t size = Utf8Sequence(line.substr(i));
+        if (size == 0) return L"byte " + at() + L" is not UTF-8 text (scripts are UTF-8)";
+        i += size;
+    }
+    return L"";
+}
+
+std::wstring Wide(std::string_view utf8)
+{
+    if (utf8.empty()) return L"";
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], size);
+    return text;
+}
+
+// The text as messages show it: a long text is cut short, so that a huge line does not flood
+// the transcript.
+std::wstring Shown(const std::wstring& text)
+{
+    constexpr size_t kShown = 80;
+    if (text.size() <= kShown) return text;
+    size_t cut = kShown;
+    if (text[cut] >= 0xDC00 && text[cut] < 0xE000) --cut; // not inside a surrogate pair
+    return text.substr(0, cut) + L"\u2026";
 }
 
 bool IsBlank(wchar_t c)
@@ -104,7 +148,7 @@ bool ParseLine(const std::wstring& text, const std::wstring& folder, ScriptLine&
     for (const Shape& s : kShapes)
         if (line.command == s.command) shape = &s;
     if (!shape) {
-        reason = L"unknown command \"" + line.command + L"\"";
+        reason = L"unknown command \"" + Shown(line.command) + L"\"";
         return false;
     }
     int count = static_cast<int>(line.words.size());
@@ -115,6 +159,10 @@ bool ParseLine(const std::wstring& text, const std::wstring& folder, ScriptLine&
     if (line.command == L"point" || line.command == L"move") {
         if (!ReadNumber(line.words[0], line.x) || !ReadNumber(line.words[1], line.y)) {
             reason = L"a coordinate is not a number";
+            return false;
+        }
+        if (!std::isfinite(line.x) || !std::isfinite(line.y)) {
+            reason = L"a coordinate is not a finite number";
             return false;
         }
     }
@@ -147,25 +195,37 @@ std::wstring AbsolutePath(const std::wstring& path, const std::wstring& folder)
 
 bool ReadScript(const std::wstring& path, std::vector<ScriptLine>& lines, std::wstring& error)
 {
-    std::wstring text;
-    if (!ReadUtf8File(path, text)) {
-        error = L"cannot read the script " + path + L" as UTF-8 text";
+    std::string bytes;
+    if (!ReadBytes(path, bytes)) {
+        error = L"cannot read the script " + path;
         return false;
     }
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        error = L"line 1: the script is UTF-16 text (scripts are UTF-8)";
+        return false;
+    }
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::wstring folder = FolderOf(AbsolutePath(path, L"."));
     size_t begin = 0;
     for (int number = 1; begin <= text.size(); ++number) {
-        size_t end = text.find(L'\n', begin);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring raw = text.substr(begin, end - begin);
-        if (!raw.empty() && raw.back() == L'\r') raw.pop_back();
+        size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view utf8 = text.substr(begin, end - begin);
+        if (end < text.size() && !utf8.empty() && utf8.back() == '\r') utf8.remove_suffix(1);
         begin = end + 1;
+        std::wstring fault = EncodingFault(utf8);
+        if (!fault.empty()) {
+            error = L"line " + std::to_wstring(number) + L": " + fault;
+            return false;
+        }
+        std::wstring raw = Wide(utf8);
         ScriptLine line;
         line.number = number;
-        line.text = raw;
+        line.text = Shown(raw);
         std::wstring reason;
         if (!ParseLine(raw, folder, line, reason)) {
-            error = L"line " + std::to_wstring(number) + L" (" + raw + L"): " + reason;
+            error = L"line " + std::to_wstring(number) + L" (" + line.text + L"): " + reason;
             return false;
         }
         if (!line.command.empty()) lines.push_back(line);

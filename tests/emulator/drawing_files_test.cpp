@@ -87,6 +87,27 @@ TEST(DrawingFiles, EscapedTextsAndUnknownKeysAreRead)
               "한글 😀 \"q\" \t/");
 }
 
+TEST(DrawingFiles, ByteOrderMarkAndNumbersBelowDoubleAreRead)
+{
+    // Windows editors begin UTF-8 with a byte-order mark; a number too small for a double is
+    // its nearest one.
+    TestFolder folder;
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 0, {Line(1, 2, 3, 4)});
+    std::string text = d.dump();
+    const std::string line = "[1.0,2.0,3.0,4.0]";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    text.replace(text.find(line), line.size(),
+                 "[1e-400,-1e-400,3e-324,0." + std::string(400, '0') + "1]");
+    std::wstring path = folder.File(L"bom.pls");
+    std::ofstream(path.c_str(), std::ios::binary) << "\xEF\xBB\xBF" << text;
+    ASSERT_EQ(VekHostOpenDrawing(path.c_str()), 0);
+    std::wstring saved = folder.File(L"saved.pls");
+    ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
+    EXPECT_NE(FileBytes(saved).find("{\"line\": [0, -0, 5e-324, 0]}"), std::string::npos)
+        << FileBytes(saved);
+}
+
 TEST(DrawingFiles, TheDocumentedExampleOpens)
 {
     const char* source = std::getenv("TILOMER_SOURCE_DIR");
@@ -267,6 +288,17 @@ TEST(DrawingFiles, FilesThatAreNotDrawingsLeaveTheOpenDrawingAsItWas)
         {"measure mode 3", edited([](Json& d) {
              d["frames"][0]["segments"][1]["elements"][0]["dimension"]["mode"] = 3;
          })},
+        {"dimension of one point", edited([](Json& d) {
+             d["frames"][0]["segments"][1]["elements"][0]["dimension"]["points"] = {{0.0, 0.0}};
+         })},
+        {"live measure beyond double", edited([](Json& d) {
+             d["frames"][0]["segments"][1]["elements"][0]["dimension"]["points"] = {
+                 {-1e308, 0.0}, {1e308, 0.0}};
+         })},
+        {"key given twice", replaced("\"version\":3", "\"version\":3,\"version\":3")},
+        {"unknown key given twice", replaced("{\"format\"", "{\"x\":1,\"x\":[],\"format\"")},
+        {"comment field given twice", replaced("\"176\"", "\"0120\"")},
+        {"byte-order mark of UTF-16", "\xFF\xFE" + text},
     };
     OpenDrawing(folder.File(L"open.pls"), good);
     VekEnvSetFrame(2);
@@ -344,6 +376,16 @@ TEST(DrawingFiles, NumbersThatAreNotFiniteNeverEnterTheDrawing)
     std::wstring saved = folder.File(L"saved.pls");
     ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
     EXPECT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+
+    // Points still finite but too far apart for a double: the live measure would not be.
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 1, {Dimension(16, {0.0, 0.0}, {30.0, 0.0}, {15.0, 8.0})});
+    OpenDrawing(folder.File(L"far.pls"), d);
+    ASSERT_EQ(VekSgmSearchSegment(0, [](int) { return 1; }, 3), 0);
+    before = DumpDrawing();
+    EXPECT_EQ(VekSgmEditSegment2(3, {15.0, 0.0}, {0, 0}, 0.0, 1e307, 1, 3), -1);
+    EXPECT_EQ(DumpDrawing(), before);
+    ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
 }
 
 } // namespace

@@ -54,26 +54,45 @@ TEST(Session, EventsTheMaskDoesNotAllowAreIgnored)
 
 TEST(Session, ScriptErrorsNameTheLine)
 {
+    using namespace std::string_literals;
     struct Case {
-        const char* script;
-        const wchar_t* message;
+        std::string script;
+        std::wstring message;
     };
+    const std::wstring longWord = std::wstring(80, L'x') + L"\u2026";
     const Case cases[] = {
         {"new\n\n  jump 1 2\n", L"line 3 (  jump 1 2): unknown command \"jump\""},
         {"point 1\n", L"line 1 (point 1): wrong number of words for \"point\""},
         {"move 1 x\n", L"line 1 (move 1 x): a coordinate is not a number"},
+        {"point nan nan\n", L"line 1 (point nan nan): a coordinate is not a finite number"},
+        {"new\nmove 1e999 0\n", L"line 2 (move 1e999 0): a coordinate is not a finite number"},
         {"open \"a b.pls\n", L"line 1 (open \"a b.pls): a double quote is not closed"},
         {"new\ndialog ok\n", L"line 2 (dialog ok): no dialog is open"},
         {"# nothing runs yet\npoint 1 2\n", L"line 2 (point 1 2): no command is running"},
         {"type CON\n", L"line 1 (type CON): no command is running"},
         {"open missing.pls\n", L"line 1 (open missing.pls): cannot open "},
+        // A byte-order mark at the start and CR LF line ends are UTF-8 text as editors write it.
+        {"\xEF\xBB\xBFnew\r\npoint 1 2\r\n", L"line 2 (point 1 2): no command is running"},
+        {"new\rtouch\r", L"line 1: a line break of CR alone (lines end in LF or CR LF)"},
+        {"new\n\xEF\xBB\xBFtouch\n",
+         L"line 2: a byte-order mark at byte 1 (only the script's start may have one)"},
+        {"\xFF\xFEn\0e\0w\0\n\0"s, L"line 1: the script is UTF-16 text (scripts are UTF-8)"},
+        {"n\0e\0w\0\n\0"s, L"line 1: a NUL character at byte 2 (scripts are UTF-8 text)"},
+        {"new\ndump \"out\0.json\"\n"s, L"line 2: a NUL character at byte 10 (scripts are UTF-8 text)"},
+        {"new\nopen caf\xE9.pls\n", L"line 2: byte 9 is not UTF-8 text (scripts are UTF-8)"},
+        {std::string(1000000, 'x') + "\n",
+         L"line 1 (" + longWord + L"): unknown command \"" + longWord + L"\""},
     };
     HostCase host;
     for (const Case& c : cases) {
         SessionResult run = host.Run(c.script);
-        EXPECT_EQ(run.exitCode, 1) << c.script;
-        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.script << run.Report();
+        std::string shown = c.script.substr(0, 100);
+        EXPECT_EQ(run.exitCode, 1) << shown;
+        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << shown << run.Report();
+        EXPECT_LT(run.output.size(), 400u) << shown;
     }
+    // The whole script is read before anything runs: no line of a refused script wrote a file.
+    EXPECT_FALSE(host.Exists("out"));
 }
 
 TEST(Session, FileLinesTakeRelativePathsFromTheScriptsFolder)
