@@ -410,7 +410,7 @@ void MakeMenu()
     AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(file, MF_STRING, kFileExit, L"E&xit");
     HMENU command = CreatePopupMenu();
-    std::wstring label = g.options.commandLabel.empty() ? L"(no command)" : g.options.commandLabel;
+    std::wstring label = g.options.commandName.empty() ? L"(no command)" : g.options.commandName;
     AppendMenuW(command, MF_STRING | (VekHostIsCommandRegistered() ? 0 : MF_GRAYED), kCommandStart, label.c_str());
     HMENU view = CreatePopupMenu();
     AppendMenuW(view, MF_STRING, kViewFit, L"&Fit\tHome");
@@ -424,7 +424,7 @@ void MakeMenu()
 
 // --- painting ---------------------------------------------------------------------------------
 
-void Marker(Canvas& canvas, double px, double py, uint32_t colour, const std::wstring& label)
+void Marker(Canvas& canvas, double px, double py, uint32_t colour, const std::wstring& label, float labelRow)
 {
     float x = static_cast<float>(g.view.ScreenX(px));
     float y = static_cast<float>(g.view.ScreenY(py));
@@ -438,7 +438,7 @@ void Marker(Canvas& canvas, double px, double py, uint32_t colour, const std::ws
     gr.DrawLine(&pen, x, y - 24, x + 3, y - 19);
     Gdiplus::Font font(L"NanumGothic", 11.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush(Gdiplus::Color(255, (colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff));
-    gr.DrawString(label.c_str(), -1, &font, Gdiplus::PointF(x + 4, y + 2), &brush);
+    gr.DrawString(label.c_str(), -1, &font, Gdiplus::PointF(x + 4, y + 2 + labelRow * 14), &brush);
 }
 
 void RenderBack()
@@ -456,9 +456,9 @@ void RenderBack()
     g.drawing.Draw(g.back, g.view, g.view.Visible());
     wchar_t label[96];
     swprintf(label, 96, L"frame 1  scale %ls", FormatNumber(s.scale).c_str());
-    Marker(g.back, s.origins[0][0] * s.scale, s.origins[0][1] * s.scale, 0x2e7d32, label);
+    Marker(g.back, s.origins[0][0] * s.scale, s.origins[0][1] * s.scale, 0x2e7d32, label, 0);
     swprintf(label, 96, L"frame 2  scale %ls", FormatNumber(s.frameScale).c_str());
-    Marker(g.back, s.origins[1][0] * s.frameScale, s.origins[1][1] * s.frameScale, 0xef6c00, label);
+    Marker(g.back, s.origins[1][0] * s.frameScale, s.origins[1][1] * s.frameScale, 0xef6c00, label, 1);
     g.back.Graphics().Flush(Gdiplus::FlushIntentionSync);
     g.backValid = true;
 }
@@ -467,7 +467,10 @@ void PaintBar(HDC dc)
 {
     RECT bar = BarRect();
     FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    // The plug-in's prompts are Korean: a font with Hangul.
+    static HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"NanumGothic");
+    HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     std::wstring first = g.prompt;
     std::wstring second = L"> " + HostKeyinLine();
@@ -486,7 +489,9 @@ void PaintBar(HDC dc)
     TextOutW(dc, bar.left + 8, bar.top + 6, first.c_str(), static_cast<int>(first.size()));
     TextOutW(dc, bar.left + 8, bar.top + 26, second.c_str(), static_cast<int>(second.size()));
     RECT button = EndButtonRect();
-    DrawFrameControl(dc, &button, DFC_BUTTON, DFCS_BUTTONPUSH | (VekHostIsCommandRunning() ? 0 : DFCS_INACTIVE));
+    bool running = VekHostIsCommandRunning() != 0;
+    DrawFrameControl(dc, &button, DFC_BUTTON, DFCS_BUTTONPUSH | (running ? 0 : DFCS_INACTIVE));
+    SetTextColor(dc, GetSysColor(running ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextW(dc, L"End", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, oldFont);
 }

@@ -9,8 +9,9 @@
 struct DrawingWindowOptions {
     std::wstring drawing;     // opened at the start when given
     std::wstring dump;        // written after every command and at the end when given
-    std::wstring commandName; // what typing starts the plug-in's command; empty without one
-    std::wstring commandLabel; // its entry in the Command menu
+    // The plug-in's command as typed into the key-in line and shown in the Command menu; empty
+    // when no command is registered.
+    std::wstring commandName;
 };
 
 // The hooks that make the host window the drawing window.

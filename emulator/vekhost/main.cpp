@@ -98,20 +98,11 @@ bool ParseArguments(int argc, wchar_t** argv, Options& options)
     return options.script.empty() || (options.drawing.empty() && options.dump.empty());
 }
 
-// The plug-in's base name (what typing starts its command) and its description, for the menu.
-void DescribePlugin(const std::wstring& path, std::wstring& name, std::wstring& label)
+// The plug-in's base name: typing it (or picking it in the Command menu) starts its command.
+std::wstring CommandName(const std::wstring& path)
 {
-    name = path.substr(path.find_last_of(L"\\/") + 1);
-    name = name.substr(0, name.find_last_of(L'.'));
-    label = name;
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    std::vector<BYTE> data(size);
-    void* text = nullptr;
-    UINT length = 0;
-    if (size && GetFileVersionInfoW(path.c_str(), 0, size, data.data()) &&
-        VerQueryValueW(data.data(), L"\\StringFileInfo\\041204B0\\FileDescription", &text, &length) && length > 1)
-        label = static_cast<const wchar_t*>(text);
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    return name.substr(0, name.find_last_of(L'.'));
 }
 
 // Loads the plug-in and calls its Startup. False with the reason when that cannot be done.
@@ -154,7 +145,7 @@ int RunInteractive(const Options& options, const std::wstring& plugin)
     std::wstring reason;
     if (!LoadPlugin(plugin, reason)) ShowHostMessage(L"The plug-in is not available: " + reason + L".");
     else if (!reason.empty()) ShowHostMessage(L"The plug-in's command is not available: " + reason + L".");
-    if (VekHostIsCommandRegistered()) DescribePlugin(plugin, window.commandName, window.commandLabel);
+    if (VekHostIsCommandRegistered()) window.commandName = CommandName(plugin);
     StartDrawingWindow(window);
     RunHostMessageLoop();
     WriteDrawingWindowDump();

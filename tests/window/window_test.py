@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""The host's interactive drawing window, driven as a person drives it: real X input from
+xdotool (moves, clicks, the wheel, keys) into vekhost.exe under wine on the test's X display,
+results read from the host's dump, its transcript and screenshots of the screen.
+
+Run by ctest (TILOMER_BIN_DIR, TILOMER_SOURCE_DIR and DISPLAY set)."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ["TILOMER_BIN_DIR"]
+SOURCE = os.environ["TILOMER_SOURCE_DIR"]
+WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
+PREFIX = os.path.join(os.path.dirname(BIN), "wineprefix")
+PREVIEW = (0xD8, 0x1B, 0x60)
+INK = (0, 0, 0)
+SETTINGS_KEY = r"HKCU\SOFTWARE\Quenlow\VEK\Tilomer"
+START_PROMPT = "prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)"
+CONTINUOUS_BOX = ("box: 현재 선택한 배치 방식은 ULMORA가 활성화되어 있어야 정상 작동됩니다.\\n"
+                  "작업을 마칠때까지 다른 동작을 하지 마세요.")
+
+
+def wine_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", PREFIX)
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree=;mshtml=")
+    return env
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True)
+
+
+def drawing(figure=(), title=()):
+    return {"format": "vek-drawing", "version": 3, "scale": 1, "frameScale": 1, "paper": [420, 297],
+            "frames": [{"frame": 1, "origin": [0, 0], "segments": list(figure)},
+                       {"frame": 2, "origin": [0, 0], "segments": list(title)}]}
+
+
+def framed(width, height, title_x, title_height):
+    """A drawing whose figure is one line from (0, 0) and whose title frame holds another."""
+    return drawing([{"type": 0, "elements": [{"line": [0, 0, width, height]}]}],
+                   [{"type": 0, "elements": [{"line": [title_x, 0, width, title_height]}]}])
+
+
+class Screenshot:
+    """The whole screen as RGB pixels."""
+
+    def __init__(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+                              capture_output=True).stdout
+        fields = data.split(maxsplit=4)
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = fields[4][-self.width * self.height * 3:]
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.pixels[at:at + 3])
+
+    def count(self, colour, x0, y0, x1, y1, tolerance=60):
+        """Pixels near the colour in the box (inclusive)."""
+        found = 0
+        for y in range(max(y0, 0), min(y1, self.height - 1) + 1):
+            for x in range(max(x0, 0), min(x1, self.width - 1) + 1):
+                p = self.pixel(x, y)
+                if sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance:
+                    found += 1
+        return found
+
+    def region(self, x0, y0, x1, y1):
+        return bytes(b for y in range(y0, y1) for b in self.pixels[(y * self.width + x0) * 3:(y * self.width + x1) * 3])
+
+
+class Host:
+    """One folder with the host and the plug-in in ROOT/host/bin, drawings below ROOT, and at
+    most one running vekhost.exe without a script (the interactive window)."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="tilomer-window-", dir="/tmp")
+        self.bin = os.path.join(self.root, "host", "bin")
+        os.makedirs(self.bin)
+        for name in ("vekhost.exe", "VekLib.dll", "Tilomer.dll"):
+            shutil.copy(os.path.join(BIN, name), self.bin)
+        self.process = None
+        self.log = os.path.join(self.root, "transcript.txt")
+        self.dump = os.path.join(self.root, "dump.json")
+
+    def path(self, relative):
+        return os.path.join(self.root, relative)
+
+    def write(self, relative, content):
+        path = self.path(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(content if isinstance(content, str) else json.dumps(content))
+        return path
+
+    def start(self, *args):
+        self.process = subprocess.Popen(
+            [WINE_RUN, os.path.join(self.bin, "vekhost.exe"), *args, "--log", wine_path(self.log), "--dump",
+             wine_path(self.dump)], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: self.has_line_starting("startup: ") or self.has_line_starting("message: "),
+                      "the host to start", 90)
+        self.wait_for(lambda: self.find_window("VEK$"), "the host window")
+        time.sleep(0.5)
+
+    def transcript(self):
+        try:
+            with open(self.log, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def has_line(self, line):
+        return line in self.transcript()
+
+    def has_line_starting(self, prefix):
+        return any(l.startswith(prefix) for l in self.transcript())
+
+    def count(self, line):
+        return self.transcript().count(line)
+
+    def lines_starting(self, prefix):
+        return [l[len(prefix):] for l in self.transcript() if l.startswith(prefix)]
+
+    def wait_for(self, condition, what, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            if condition():
+                return
+            if self.process and self.process.poll() is not None and not condition():
+                raise AssertionError("the host ended while waiting for " + what + "\n" + "\n".join(self.transcript()))
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for " + what + "\n" + "\n".join(self.transcript()))
+
+    def wait_for_line(self, line, timeout=30):
+        self.wait_for(lambda: self.has_line(line), repr(line), timeout)
+
+    @staticmethod
+    def find_window(name):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+        return found.stdout.split()
+
+    def wait_for_window(self, name, timeout=30):
+        self.wait_for(lambda: self.find_window(name), "the window " + name, timeout)
+        time.sleep(0.5)
+
+    def wait_for_no_window(self, name, timeout=30):
+        self.wait_for(lambda: not self.find_window(name), "the window " + name + " to close", timeout)
+        time.sleep(0.3)
+
+    def wait_for_exit(self, timeout=30):
+        self.process.wait(timeout)
+
+    def read_dump(self):
+        with open(self.dump, encoding="utf-8") as f:
+            return json.load(f)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def set_settings(**values):
+    """The plug-in's settings in the registry of the test prefix."""
+    subprocess.run(["wine", "reg", "delete", SETTINGS_KEY, "/f"], env=wine_env(), capture_output=True)
+    for name, value in values.items():
+        subprocess.run(["wine", "reg", "add", SETTINGS_KEY, "/v", name, "/d", str(value), "/f"], env=wine_env(),
+                       check=True, capture_output=True)
+
+
+# Where things are on the screen: the window sits at the top left of the screen.
+END_BUTTON = (965, 739)
+VIEW_POINT = (500, 400)
+
+
+def placed_lower_left(dump, source):
+    """The lower-left corner of what was inserted from the file into frame 1, or None."""
+    xs, ys = [], []
+    for frame in dump["frames"]:
+        if frame["frame"] != 1:
+            continue
+        for segment in frame["segments"]:
+            if segment.get("source", "").lower().endswith("\\" + source):
+                for element in segment["elements"]:
+                    line = element.get("line")
+                    if line:
+                        xs += [line[0], line[2]]
+                        ys += [line[1], line[3]]
+    return (min(xs), min(ys)) if xs else None
+
+
+class WindowCase(unittest.TestCase):
+    def setUp(self):
+        self.host = Host()
+        self.addCleanup(self.host.stop)
+        self.addCleanup(set_settings)
+
+    def open_batch_dialog(self, folder, names, use_escape=False):
+        """Starts the command from the Command menu, opens the dialog with the end button (or Esc)
+        and adds the files through the file dialog; closes the dialog with OK."""
+        h = self.host
+        xdo("mousemove", *VIEW_POINT)
+        xdo("key", "alt+c", "Return")
+        h.wait_for_line(START_PROMPT)
+        if use_escape:
+            xdo("key", "Escape")
+        else:
+            xdo("mousemove", *END_BUTTON, "click", 1)
+        h.wait_for_window("도면일괄합성")
+        # The focus starts on OK; the add button is three tab stops on.
+        xdo("key", "Tab", "Tab", "Tab", "space")
+        h.wait_for_window("^Open$")
+        xdo("type", "--delay", 15, wine_path(folder))
+        xdo("key", "Return")
+        time.sleep(0.7)
+        xdo("type", "--delay", 15, " ".join('"%s"' % n for n in names))
+        xdo("key", "Return")
+        h.wait_for_no_window("^Open$")
+        # Back on the add button: three tab stops back is OK.
+        xdo("key", "shift+Tab", "shift+Tab", "shift+Tab", "space")
+        h.wait_for_no_window("도면일괄합성")
+
+
+class ManualPlacement(WindowCase):
+    def setUp(self):
+        super().setUp()
+        h = self.host
+        h.write("host.pls", drawing())
+        for name, (w, hgt, tx, th) in {"a.pls": (100, 50, 60, 20), "b.pls": (80, 40, 50, 10),
+                                       "c.pls": (120, 70, 80, 20)}.items():
+            h.write("drawings/" + name, framed(w, hgt, tx, th))
+        set_settings(ARRANGE=0, DIR=0, m_isFigureFirst=1)
+        h.start(wine_path(h.path("host.pls")))
+        self.open_batch_dialog(h.path("drawings"), ["a.pls", "b.pls", "c.pls"])
+        h.wait_for_line("prompt: 배치원점지시[a.pls]")
+
+    def test_preview_follows_the_mouse_and_each_click_lands_there(self):
+        h = self.host
+        clicks = [(300, 500), (520, 300), (700, 520)]
+        for number, ((x, y), name) in enumerate(zip(clicks, ["a.pls", "b.pls", "c.pls"])):
+            # The preview's figure box has its lower-left corner at the cursor: preview ink
+            # right of and above the cursor, none left of and below it.
+            for dx, dy in ((-40, 30), (0, 0)):
+                xdo("mousemove", x + dx, y + dy)
+                time.sleep(0.6)
+                shot = Screenshot()
+                self.assertGreater(shot.count(PREVIEW, x + dx, y + dy - 12, x + dx + 12, y + dy), 4,
+                                   "preview of %s at the cursor (%d, %d)" % (name, x + dx, y + dy))
+                self.assertEqual(shot.count(PREVIEW, x + dx - 14, y + dy + 3, x + dx - 3, y + dy + 14), 0)
+            xdo("click", 1)
+            h.wait_for(lambda: len(h.lines_starting("click: ")) == number + 1, "the click")
+        h.wait_for_line("done")
+        clicked = [tuple(float(v) for v in c.split()) for c in h.lines_starting("click: ")]
+        self.assertEqual(len(clicked), 3)
+        dump = h.read_dump()
+        for name, at in zip(["a.pls", "b.pls", "c.pls"], clicked):
+            corner = placed_lower_left(dump, name)
+            self.assertIsNotNone(corner, name + " was not placed")
+            self.assertAlmostEqual(corner[0], at[0], places=6)
+            self.assertAlmostEqual(corner[1], at[1], places=6)
+        # On screen the placed drawings start where the mouse was clicked, and no preview is left.
+        xdo("mousemove", 20, 60)
+        time.sleep(0.6)
+        shot = Screenshot()
+        for x, y in clicks:
+            self.assertGreater(shot.count(INK, x - 1, y - 6, x + 6, y + 1, tolerance=450), 3, "ink at %d, %d" % (x, y))
+        self.assertEqual(shot.count(PREVIEW, 0, 40, 1020, 680), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
