@@ -233,6 +233,21 @@ class WindowCase(unittest.TestCase):
         h.wait_for_no_window("도면일괄합성")
 
 
+def dark_box(shot, x0, y0, x1, y1):
+    """The box around the drawing's dark pixels in the screen region, or None."""
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if sum(shot.pixel(x, y)) < 200:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+# The view's part of the screen, without the frame markers at its lower left.
+VIEW = (180, 50, 1000, 640)
+
+
 class ManualPlacement(WindowCase):
     def setUp(self):
         super().setUp()
@@ -277,6 +292,183 @@ class ManualPlacement(WindowCase):
         for x, y in clicks:
             self.assertGreater(shot.count(INK, x - 1, y - 6, x + 6, y + 1, tolerance=450), 3, "ink at %d, %d" % (x, y))
         self.assertEqual(shot.count(PREVIEW, 0, 40, 1020, 680), 0)
+
+    def place_all(self):
+        for number, point in enumerate([(300, 500), (520, 300), (700, 520)]):
+            xdo("mousemove", *point)
+            time.sleep(0.3)
+            xdo("click", 1)
+            self.host.wait_for(lambda: len(self.host.lines_starting("click: ")) == number + 1, "the click")
+        self.host.wait_for_line("done")
+
+    def test_escape_and_the_end_button_both_give_the_end_event(self):
+        h = self.host
+        # The manual placement answers the end event by asking for the same drawing again.
+        xdo("mousemove", 300, 500)
+        time.sleep(0.3)
+        prompts = h.count("prompt: 배치원점지시[a.pls]")
+        xdo("key", "Escape")
+        h.wait_for(lambda: h.count("prompt: 배치원점지시[a.pls]") == prompts + 1, "the end event from Esc")
+        xdo("mousemove", *END_BUTTON, "click", 1)
+        h.wait_for(lambda: h.count("prompt: 배치원점지시[a.pls]") == prompts + 2, "the end event from the button")
+        self.assertFalse(h.has_line_starting("ignored: "))
+        self.assertEqual(h.lines_starting("click: "), [])
+        self.place_all()
+        dump = h.read_dump()
+        for name in ("a.pls", "b.pls", "c.pls"):
+            self.assertIsNotNone(placed_lower_left(dump, name))
+
+    def test_closing_with_unsaved_changes_asks_first(self):
+        h = self.host
+        self.place_all()
+        xdo("key", "alt+f", "x")
+        h.wait_for_window("^VEK$")
+        self.assertTrue(h.has_line("question: Save the changes to host.pls?"))
+        xdo("key", "Escape")  # Cancel: the window stays
+        h.wait_for_no_window("^VEK$")
+        time.sleep(1)
+        self.assertIsNone(h.process.poll())
+        xdo("key", "alt+f", "x")
+        h.wait_for_window("^VEK$")
+        xdo("key", "Return")  # Yes: saved, then closed
+        h.wait_for_exit()
+        with open(h.path("host.pls"), encoding="utf-8") as f:
+            saved = json.load(f)
+        figure = [s for fr in saved["frames"] if fr["frame"] == 1 for s in fr["segments"]]
+        self.assertEqual(len(figure), 3)
+        self.assertEqual(h.count("question: Save the changes to host.pls?"), 2)
+
+
+class ContinuousFlow(WindowCase):
+    def test_runs_to_the_end_by_itself_after_the_start_point(self):
+        h = self.host
+        h.write("host.pls", drawing())
+        for name, (w, hgt, tx, th) in {"a.pls": (100, 50, 60, 20), "b.pls": (80, 40, 50, 10),
+                                       "c.pls": (120, 70, 80, 20)}.items():
+            h.write("drawings/" + name, framed(w, hgt, tx, th))
+        set_settings(ARRANGE=1, DIR=1, m_isFigureFirst=2)
+        h.start(wine_path(h.path("host.pls")))
+        # Esc opens the dialog as the end button does.
+        self.open_batch_dialog(h.path("drawings"), ["a.pls", "b.pls", "c.pls"], use_escape=True)
+        # The plug-in's warning is a real message box now.
+        h.wait_for_line(CONTINUOUS_BOX)
+        h.wait_for_window("^VEK$")
+        xdo("key", "Return")
+        h.wait_for_no_window("^VEK$")
+        h.wait_for_line("prompt: 배치 시작점 지시, 사이간격입력 :")
+        xdo("mousemove", 300, 400, "click", 1)
+        h.wait_for_line("done", 90)
+        # Its own keystrokes reached the window's key-in line: one command word per further drawing.
+        self.assertEqual(h.count("typed: con"), 2)
+        dump = h.read_dump()
+        corners = [placed_lower_left(dump, n) for n in ("a.pls", "b.pls", "c.pls")]
+        self.assertNotIn(None, corners)
+        # Horizontal: one row, left to right.
+        self.assertLess(corners[0][0], corners[1][0])
+        self.assertLess(corners[1][0], corners[2][0])
+
+
+class ViewMoves(WindowCase):
+    def test_zoom_and_pan_change_the_screen_not_the_drawing(self):
+        h = self.host
+        source = h.path("bracket.pls")
+        shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), source)
+        h.start(wine_path(source))
+        xdo("mousemove", *VIEW_POINT)
+        time.sleep(0.5)
+        fit = Screenshot()
+        fit_box = dark_box(fit, *VIEW)
+        self.assertIsNotNone(fit_box)
+        # Wheel up zooms in about the cursor: the drawing grows on screen.
+        xdo("click", 4)
+        xdo("click", 4)
+        time.sleep(0.8)
+        zoomed = dark_box(Screenshot(), 0, 42, 1020, 680)
+        self.assertGreater(zoomed[2] - zoomed[0], (fit_box[2] - fit_box[0]) * 1.3)
+        # Home fits again; the middle button and Space + left button drag the paper along.
+        xdo("key", "Home")
+        time.sleep(0.8)
+        self.assertEqual(dark_box(Screenshot(), *VIEW), fit_box)
+        xdo("mousedown", 2)
+        xdo("mousemove", VIEW_POINT[0] + 60, VIEW_POINT[1] + 40)
+        xdo("mouseup", 2)
+        time.sleep(0.8)
+        panned = dark_box(Screenshot(), *VIEW)
+        self.assertEqual((panned[0] - fit_box[0], panned[1] - fit_box[1]), (60, 40))
+        xdo("mousemove", *VIEW_POINT)
+        xdo("keydown", "space", "mousedown", 1, "mousemove", VIEW_POINT[0] + 20, VIEW_POINT[1] + 40)
+        xdo("mouseup", 1, "keyup", "space")
+        time.sleep(0.8)
+        panned = dark_box(Screenshot(), *VIEW)
+        self.assertEqual((panned[0] - fit_box[0], panned[1] - fit_box[1]), (80, 80))
+        xdo("key", "Home")
+        time.sleep(0.8)
+        self.assertEqual(dark_box(Screenshot(), *VIEW), fit_box)
+        # The drawing itself is untouched: closing asks nothing and the content is the file's.
+        xdo("key", "alt+f", "x")
+        h.wait_for_exit()
+        self.assertFalse(h.has_line_starting("question: "))
+        dump = h.read_dump()
+        self.assertFalse(dump["modified"])
+        with open(source, encoding="utf-8") as f:
+            original = json.load(f)
+        elements = lambda d: [[s["elements"] for s in fr["segments"]] for fr in d["frames"]]
+        self.assertEqual(elements(dump), elements(original))
+
+
+class BadInput(WindowCase):
+    def test_a_drawing_that_does_not_open_leaves_the_window_as_it_was(self):
+        h = self.host
+        good = h.path("bracket.pls")
+        shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), good)
+        broken = h.write("broken.pls", '{"format": "vek-drawing", "version": 3, "frames": [')
+        h.start(wine_path(good))
+        xdo("mousemove", 20, 60)
+        time.sleep(0.5)
+        before = Screenshot().region(0, 0, 1024, 768)
+        xdo("key", "alt+f", "o")
+        h.wait_for_window("^Open$")
+        xdo("type", "--delay", 15, wine_path(broken))
+        xdo("key", "Return")
+        h.wait_for_window("^VEK$")
+        self.assertTrue(h.has_line("message: The drawing cannot be opened:\\n" + wine_path(broken)))
+        xdo("key", "Return")
+        h.wait_for_no_window("^VEK$")
+        time.sleep(0.5)
+        self.assertEqual(Screenshot().region(0, 0, 1024, 768), before)
+        self.assertTrue(h.find_window("^bracket.pls - VEK$"))
+        xdo("key", "alt+f", "x")
+        h.wait_for_exit()
+        self.assertEqual(h.read_dump()["path"].lower(), wine_path(good).lower())
+
+    def test_a_plugin_that_fails_is_reported_and_drawings_still_open(self):
+        cases = [(["--plugin", "missing.dll"], "message: The plug-in is not available: cannot load the plug-in "),
+                 (["--refuse-registration"], "message: The plug-in's command is not available: the plug-in ")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                h = Host()
+                self.addCleanup(h.stop)
+                drawing_path = h.path("bracket.pls")
+                shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), drawing_path)
+                h.start(*args)
+                h.wait_for_window("^VEK$")
+                self.assertTrue(h.has_line_starting(message), "\n".join(h.transcript()))
+                xdo("key", "Return")
+                h.wait_for_no_window("^VEK$")
+                xdo("mousemove", *VIEW_POINT)
+                xdo("key", "alt+f", "o")
+                h.wait_for_window("^Open$")
+                xdo("type", "--delay", 15, wine_path(drawing_path))
+                xdo("key", "Return")
+                h.wait_for_window("^bracket.pls - VEK$")
+                # Typing the plug-in's name starts nothing.
+                xdo("type", "Tilomer")
+                xdo("key", "Return")
+                time.sleep(1)
+                self.assertFalse(h.has_line(START_PROMPT))
+                xdo("key", "alt+f", "x")
+                h.wait_for_exit()
+                self.assertTrue(h.has_line("opened: " + wine_path(drawing_path)))
 
 
 if __name__ == "__main__":
