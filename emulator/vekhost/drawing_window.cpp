@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 
 namespace {
 
@@ -193,7 +192,9 @@ void UpdateTitle()
     const wchar_t* path = VekFilGetCadDrawingPath();
     std::wstring name = path && *path ? FileName(path) : L"Untitled";
     std::wstring title = name + (VekFilIsModified() ? L" *" : L"") + L" - " + kCaption;
-    SetWindowTextW(Window(), title.c_str());
+    wchar_t shown[512] = L"";
+    GetWindowTextW(Window(), shown, 512);
+    if (title != shown) SetWindowTextW(Window(), title.c_str());
 }
 
 // The screen rectangle that the preview covers, with a margin for pens and anti-aliasing.
@@ -239,7 +240,8 @@ void FollowViewRequests()
     double dy = s.display[1] - g.seen.display[1];
     if ((dx != 0.0 || dy != 0.0) && std::isfinite(dx) && std::isfinite(dy)) {
         double scale = s.currentFrame == VEK_FRAME_TITLE ? s.frameScale : s.scale;
-        g.view.Pan(dx * scale * g.view.pixelsPerMm, -dy * scale * g.view.pixelsPerMm);
+        // The display position is the view's place: it moves by the offset, the paper stays.
+        g.view.Pan(-dx * scale * g.view.pixelsPerMm, dy * scale * g.view.pixelsPerMm);
         InvalidateView();
     }
     g.seen = s;
@@ -247,8 +249,9 @@ void FollowViewRequests()
 
 void WriteDump()
 {
-    if (!g.options.dump.empty() && VekHostDumpDrawing(g.options.dump.c_str()) != 0)
-        VekHostLog((L"dump failed: " + g.options.dump).c_str());
+    if (g.options.dump.empty()) return;
+    bool written = VekHostDumpDrawing(g.options.dump.c_str()) == 0;
+    VekHostLog(((written ? L"dumped: " : L"dump failed: ") + g.options.dump).c_str());
 }
 
 // Runs a call into the host's command protocol, then brings the window up to date: the drawing

@@ -135,11 +135,6 @@ const std::wstring& HostKeyinLine()
     return g_keyin;
 }
 
-void ClearHostKeyinLine()
-{
-    g_keyin.clear();
-}
-
 void RunHostMessageLoop()
 {
     MSG message;

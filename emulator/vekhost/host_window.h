@@ -21,9 +21,8 @@ struct HostWindowHooks {
 // without them the small window of a session. False when it cannot be created.
 bool CreateHostWindow(const HostWindowHooks* hooks = nullptr);
 HWND HostWindow();
-// The key-in line as typed so far; Clear empties it.
+// The key-in line as typed so far.
 const std::wstring& HostKeyinLine();
-void ClearHostKeyinLine();
 
 // Runs the thread's message loop until QuitHostWindow is called.
 void RunHostMessageLoop();

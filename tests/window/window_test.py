@@ -161,6 +161,10 @@ class Host:
     def wait_for_exit(self, timeout=30):
         self.process.wait(timeout)
 
+    def wait_for_dump(self):
+        """Waits until the dump that the end of the command writes is there."""
+        self.wait_for(lambda: self.has_line_starting("dumped: "), "the dump")
+
     def read_dump(self):
         with open(self.dump, encoding="utf-8") as f:
             return json.load(f)
@@ -178,6 +182,13 @@ def set_settings(**values):
     for name, value in values.items():
         subprocess.run(["wine", "reg", "add", SETTINGS_KEY, "/v", name, "/d", str(value), "/f"], env=wine_env(),
                        check=True, capture_output=True)
+
+
+def setUpModule():
+    # The first wine run makes the test prefix (without window management) before the registry
+    # is written directly; a wrong argument ends vekhost.exe at once.
+    subprocess.run([WINE_RUN, os.path.join(BIN, "vekhost.exe"), "--no-such-option"], env=wine_env(),
+                   capture_output=True)
 
 
 # Where things are on the screen: the window sits at the top left of the screen.
@@ -277,6 +288,7 @@ class ManualPlacement(WindowCase):
             xdo("click", 1)
             h.wait_for(lambda: len(h.lines_starting("click: ")) == number + 1, "the click")
         h.wait_for_line("done")
+        h.wait_for_dump()
         clicked = [tuple(float(v) for v in c.split()) for c in h.lines_starting("click: ")]
         self.assertEqual(len(clicked), 3)
         dump = h.read_dump()
@@ -300,6 +312,7 @@ class ManualPlacement(WindowCase):
             xdo("click", 1)
             self.host.wait_for(lambda: len(self.host.lines_starting("click: ")) == number + 1, "the click")
         self.host.wait_for_line("done")
+        self.host.wait_for_dump()
 
     def test_escape_and_the_end_button_both_give_the_end_event(self):
         h = self.host
@@ -358,6 +371,7 @@ class ContinuousFlow(WindowCase):
         h.wait_for_line("prompt: 배치 시작점 지시, 사이간격입력 :")
         xdo("mousemove", 300, 400, "click", 1)
         h.wait_for_line("done", 90)
+        h.wait_for_dump()
         # Its own keystrokes reached the window's key-in line: one command word per further drawing.
         self.assertEqual(h.count("typed: con"), 2)
         dump = h.read_dump()
