@@ -218,14 +218,19 @@ class WindowCase(unittest.TestCase):
         self.addCleanup(self.host.stop)
         self.addCleanup(set_settings)
 
-    def open_batch_dialog(self, folder, names, use_escape=False):
-        """Starts the command from the Command menu, opens the dialog with the end button (or Esc)
-        and adds the files through the file dialog; closes the dialog with OK."""
+    def open_batch_dialog(self, folder, names, use_keys=False):
+        """Starts the command from the Command menu (or by typing its name), opens the dialog with
+        the end button (or Esc) and adds the files through the file dialog; closes the dialog
+        with OK."""
         h = self.host
         xdo("mousemove", *VIEW_POINT)
-        xdo("key", "alt+c", "Return")
+        if use_keys:
+            xdo("type", "--delay", 15, "tilomer")
+            xdo("key", "Return")
+        else:
+            xdo("key", "alt+c", "Return")
         h.wait_for_line(START_PROMPT)
-        if use_escape:
+        if use_keys:
             xdo("key", "Escape")
         else:
             xdo("mousemove", *END_BUTTON, "click", 1)
@@ -361,25 +366,32 @@ class ContinuousFlow(WindowCase):
             h.write("drawings/" + name, framed(w, hgt, tx, th))
         set_settings(ARRANGE=1, DIR=1, m_isFigureFirst=2)
         h.start(wine_path(h.path("host.pls")))
-        # Esc opens the dialog as the end button does.
-        self.open_batch_dialog(h.path("drawings"), ["a.pls", "b.pls", "c.pls"], use_escape=True)
+        # Typing the command's name starts it; Esc opens the dialog as the end button does.
+        self.open_batch_dialog(h.path("drawings"), ["a.pls", "b.pls", "c.pls"], use_keys=True)
         # The plug-in's warning is a real message box now.
         h.wait_for_line(CONTINUOUS_BOX)
         h.wait_for_window("^VEK$")
         xdo("key", "Return")
         h.wait_for_no_window("^VEK$")
         h.wait_for_line("prompt: 배치 시작점 지시, 사이간격입력 :")
+        # A spacing typed into the key-in line goes to the command.
+        xdo("type", "--delay", 15, "25")
+        xdo("key", "Return")
+        h.wait_for_line("typed: 25")
         xdo("mousemove", 300, 400, "click", 1)
         h.wait_for_line("done", 90)
         h.wait_for_dump()
         # Its own keystrokes reached the window's key-in line: one command word per further drawing.
         self.assertEqual(h.count("typed: con"), 2)
         dump = h.read_dump()
-        corners = [placed_lower_left(dump, n) for n in ("a.pls", "b.pls", "c.pls")]
-        self.assertNotIn(None, corners)
-        # Horizontal: one row, left to right.
-        self.assertLess(corners[0][0], corners[1][0])
-        self.assertLess(corners[1][0], corners[2][0])
+        x, y = (float(v) for v in h.lines_starting("click: ")[0].split())
+        # Horizontal: one row from the clicked point, the typed spacing before each drawing
+        # (100, 80 and 120 wide), bottom edges on the point.
+        for name, left in (("a.pls", 25), ("b.pls", 150), ("c.pls", 255)):
+            corner = placed_lower_left(dump, name)
+            self.assertIsNotNone(corner, name)
+            self.assertAlmostEqual(corner[0], x + left, places=6)
+            self.assertAlmostEqual(corner[1], y, places=6)
 
 
 class ViewMoves(WindowCase):
