@@ -15,6 +15,9 @@ constexpr double kThinLine = 0.18;   // dimensions and previews
 constexpr double kDotRadius = 0.4;   // mm
 constexpr const wchar_t* kFont = L"NanumGothic";
 constexpr int kGridCells = 256;      // along the longer side of the extent
+constexpr int kMaxPolygonSteps = 4096;
+// Circles larger than this (pixels) are drawn as hairlines: GDI+ flattens huge curves slowly.
+constexpr float kLargestGdiCircle = 3000.0f;
 
 using Line = Sheet::Line;
 using Shape = Sheet::Shape;
@@ -65,6 +68,7 @@ private:
     Gdiplus::Pen& PenOf(Ink ink, bool wide, int style);
     Gdiplus::SolidBrush& BrushOf(Ink ink);
     Gdiplus::Font& FontOfSize(float pixels);
+    bool ClipToView(float& x1, float& y1, float& x2, float& y2) const;
     void Polygon(float cx, float cy, float r, float start, float sweep, Ink ink);
     void Text(const Shape& shape);
 
@@ -129,13 +133,41 @@ void Painter::DrawLine(const Line& line)
         canvas_.HairLine(x1, y1, x2, y2, colour);
         return;
     }
+    if (!ClipToView(x1, y1, x2, y2)) return;
     canvas_.Graphics().DrawLine(&PenOf(line.ink, line.wide, line.style), x1, y1, x2, y2);
+}
+
+// Cuts a line to the view with a margin (Liang-Barsky), so that GDI+ never gets far-off points.
+bool Painter::ClipToView(float& x1, float& y1, float& x2, float& y2) const
+{
+    const float margin = 64.0f;
+    const float bounds[4] = {-margin, -margin, view_.width + margin, view_.height + margin};
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dx = x2 - x1, dy = y2 - y1;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {x1 - bounds[0], bounds[2] - x1, y1 - bounds[1], bounds[3] - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return false;
+            continue;
+        }
+        float t = q[i] / p[i];
+        if (p[i] < 0.0f) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const float ox = x1, oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
 }
 
 // A circle or arc too small for a pen of its own: hairlines along it.
 void Painter::Polygon(float cx, float cy, float r, float start, float sweep, Ink ink)
 {
-    int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) * r / 2.0f)));
+    int steps = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) * r / 2.0f)), 4, kMaxPolygonSteps);
     float px = cx + r * std::cos(start), py = cy - r * std::sin(start);
     for (int i = 1; i <= steps; ++i) {
         float t = start + sweep * i / steps;
@@ -197,7 +229,7 @@ void Painter::DrawShape(const Shape& shape)
         float sweep = shape.kind == Kind::Arc ? d[4] : static_cast<float>(2 * kPi);
         if (r < 0.75f) {
             canvas_.Blend(static_cast<int>(cx), static_cast<int>(cy), InkColour(shape.ink), 0.7f);
-        } else if (r < 8.0f && WidthPixels(shape.wide) <= 1.5) {
+        } else if ((r < 8.0f && WidthPixels(shape.wide) <= 1.5) || r > kLargestGdiCircle) {
             Polygon(cx, cy, r, start, sweep, shape.ink);
         } else if (shape.kind == Kind::Circle) {
             canvas_.Graphics().DrawEllipse(&PenOf(shape.ink, shape.wide, shape.style), cx - r, cy - r, 2 * r, 2 * r);
@@ -232,6 +264,34 @@ void Painter::DrawShape(const Shape& shape)
         Text(shape);
         break;
     }
+}
+
+// Where a shape lies on paper (a text roughly, from its height and length).
+PaperBox ShapeBox(const Shape& shape, const Sheet& sheet)
+{
+    const float* d = shape.d;
+    PaperBox box;
+    switch (shape.kind) {
+    case Kind::Circle:
+    case Kind::Arc:
+        box.Add(d[0] - d[2], d[1] - d[2]);
+        box.Add(d[0] + d[2], d[1] + d[2]);
+        break;
+    case Kind::Dot:
+        box.Add(d[0] - kDotRadius, d[1] - kDotRadius);
+        box.Add(d[0] + kDotRadius, d[1] + kDotRadius);
+        break;
+    case Kind::Triangle:
+        for (int c = 0; c < 3; ++c) box.Add(d[2 * c], d[2 * c + 1]);
+        break;
+    case Kind::Text: {
+        double reach = d[3] / kCapHeight * (TextWidthEm(sheet.Text(shape.text)) + 1.0);
+        box.Add(d[0] - reach, d[1] - reach);
+        box.Add(d[0] + reach, d[1] + reach);
+        break;
+    }
+    }
+    return box;
 }
 
 PaperBox LineBox(const Line& line)
@@ -472,6 +532,7 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
                 continue;
             painter.DrawLine(l);
         }
-        for (uint32_t i = cell.shapeBegin; i < cell.shapeEnd; ++i) painter.DrawShape(shapes_[i]);
+        for (uint32_t i = cell.shapeBegin; i < cell.shapeEnd; ++i)
+            if (ShapeBox(shapes_[i], *this).Intersects(area)) painter.DrawShape(shapes_[i]);
     }
 }
