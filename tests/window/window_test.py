@@ -80,6 +80,32 @@ class Screenshot:
         return bytes(b for y in range(y0, y1) for b in self.pixels[(y * self.width + x0) * 3:(y * self.width + x1) * 3])
 
 
+def screen_when(condition, timeout=15):
+    """The first screenshot, taken every 0.2 s, on which condition holds (the window has caught up
+    with the input); the last one when it never does within the timeout."""
+    end = time.time() + timeout
+    while True:
+        shot = Screenshot()
+        if condition(shot) or time.time() > end:
+            return shot
+        time.sleep(0.2)
+
+
+def steady_screen(timeout=15):
+    """A screenshot once the screen has not changed for half a second."""
+    last = Screenshot()
+    since = time.time()
+    end = since + timeout
+    while time.time() < end:
+        time.sleep(0.25)
+        shot = Screenshot()
+        if shot.pixels != last.pixels:
+            last, since = shot, time.time()
+        elif time.time() - since >= 0.5:
+            break
+    return last
+
+
 class Host:
     """One folder with the host and the plug-in in ROOT/host/bin, drawings below ROOT, and at
     most one running vekhost.exe without a script (the interactive window)."""
@@ -283,13 +309,12 @@ class ManualPlacement(WindowCase):
         for number, ((x, y), name) in enumerate(zip(clicks, ["a.pls", "b.pls", "c.pls"])):
             # The preview's figure box has its lower-left corner at the cursor: preview ink
             # right of and above the cursor, none left of and below it.
-            for dx, dy in ((-40, 30), (0, 0)):
-                xdo("mousemove", x + dx, y + dy)
-                time.sleep(0.6)
-                shot = Screenshot()
-                self.assertGreater(shot.count(PREVIEW, x + dx, y + dy - 12, x + dx + 12, y + dy), 4,
-                                   "preview of %s at the cursor (%d, %d)" % (name, x + dx, y + dy))
-                self.assertEqual(shot.count(PREVIEW, x + dx - 14, y + dy + 3, x + dx - 3, y + dy + 14), 0)
+            for px, py in ((x - 40, y + 30), (x, y)):
+                xdo("mousemove", px, py)
+                shot = screen_when(lambda s: s.count(PREVIEW, px, py - 12, px + 12, py) > 4)
+                self.assertGreater(shot.count(PREVIEW, px, py - 12, px + 12, py), 4,
+                                   "preview of %s at the cursor (%d, %d)" % (name, px, py))
+                self.assertEqual(shot.count(PREVIEW, px - 14, py + 3, px - 3, py + 14), 0)
             xdo("click", 1)
             h.wait_for(lambda: len(h.lines_starting("click: ")) == number + 1, "the click")
         h.wait_for_line("done")
@@ -304,8 +329,8 @@ class ManualPlacement(WindowCase):
             self.assertAlmostEqual(corner[1], at[1], places=6)
         # On screen the placed drawings start where the mouse was clicked, and no preview is left.
         xdo("mousemove", 20, 60)
-        time.sleep(0.6)
-        shot = Screenshot()
+        ink_at_clicks = lambda s: all(s.count(INK, x - 1, y - 6, x + 6, y + 1, tolerance=450) > 3 for x, y in clicks)
+        shot = screen_when(lambda s: ink_at_clicks(s) and s.count(PREVIEW, 0, 40, 1020, 680) == 0)
         for x, y in clicks:
             self.assertGreater(shot.count(INK, x - 1, y - 6, x + 6, y + 1, tolerance=450), 3, "ink at %d, %d" % (x, y))
         self.assertEqual(shot.count(PREVIEW, 0, 40, 1020, 680), 0)
@@ -401,35 +426,30 @@ class ViewMoves(WindowCase):
         shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), source)
         h.start(wine_path(source))
         xdo("mousemove", *VIEW_POINT)
-        time.sleep(0.5)
-        fit = Screenshot()
-        fit_box = dark_box(fit, *VIEW)
+        fit_box = dark_box(steady_screen(), *VIEW)
         self.assertIsNotNone(fit_box)
+        width = lambda box: box[2] - box[0] if box else 0
+        shift = lambda box: (box[0] - fit_box[0], box[1] - fit_box[1]) if box else None
         # Wheel up zooms in about the cursor: the drawing grows on screen.
         xdo("click", 4)
         xdo("click", 4)
-        time.sleep(0.8)
-        zoomed = dark_box(Screenshot(), 0, 42, 1020, 680)
-        self.assertGreater(zoomed[2] - zoomed[0], (fit_box[2] - fit_box[0]) * 1.3)
+        grown = lambda s: width(dark_box(s, 0, 42, 1020, 680)) > width(fit_box) * 1.3
+        self.assertTrue(grown(screen_when(grown)))
         # Home fits again; the middle button and Space + left button drag the paper along.
         xdo("key", "Home")
-        time.sleep(0.8)
-        self.assertEqual(dark_box(Screenshot(), *VIEW), fit_box)
+        self.assertEqual(dark_box(screen_when(lambda s: dark_box(s, *VIEW) == fit_box), *VIEW), fit_box)
         xdo("mousedown", 2)
         xdo("mousemove", VIEW_POINT[0] + 60, VIEW_POINT[1] + 40)
         xdo("mouseup", 2)
-        time.sleep(0.8)
-        panned = dark_box(Screenshot(), *VIEW)
-        self.assertEqual((panned[0] - fit_box[0], panned[1] - fit_box[1]), (60, 40))
+        self.assertEqual(shift(dark_box(screen_when(lambda s: shift(dark_box(s, *VIEW)) == (60, 40)), *VIEW)),
+                         (60, 40))
         xdo("mousemove", *VIEW_POINT)
         xdo("keydown", "space", "mousedown", 1, "mousemove", VIEW_POINT[0] + 20, VIEW_POINT[1] + 40)
         xdo("mouseup", 1, "keyup", "space")
-        time.sleep(0.8)
-        panned = dark_box(Screenshot(), *VIEW)
-        self.assertEqual((panned[0] - fit_box[0], panned[1] - fit_box[1]), (80, 80))
+        self.assertEqual(shift(dark_box(screen_when(lambda s: shift(dark_box(s, *VIEW)) == (80, 80)), *VIEW)),
+                         (80, 80))
         xdo("key", "Home")
-        time.sleep(0.8)
-        self.assertEqual(dark_box(Screenshot(), *VIEW), fit_box)
+        self.assertEqual(dark_box(screen_when(lambda s: dark_box(s, *VIEW) == fit_box), *VIEW), fit_box)
         # The drawing itself is untouched: closing asks nothing and the content is the file's.
         xdo("key", "alt+f", "x")
         h.wait_for_exit()
@@ -450,8 +470,7 @@ class BadInput(WindowCase):
         broken = h.write("broken.pls", '{"format": "vek-drawing", "version": 3, "frames": [')
         h.start(wine_path(good))
         xdo("mousemove", 20, 60)
-        time.sleep(0.5)
-        before = Screenshot().region(0, 0, 1024, 768)
+        before = steady_screen().region(0, 0, 1024, 768)
         xdo("key", "alt+f", "o")
         h.wait_for_window("^Open$")
         xdo("type", "--delay", 15, wine_path(broken))
@@ -460,8 +479,7 @@ class BadInput(WindowCase):
         self.assertTrue(h.has_line("message: The drawing cannot be opened:\\n" + wine_path(broken)))
         xdo("key", "Return")
         h.wait_for_no_window("^VEK$")
-        time.sleep(0.5)
-        self.assertEqual(Screenshot().region(0, 0, 1024, 768), before)
+        self.assertEqual(screen_when(lambda s: s.region(0, 0, 1024, 768) == before).region(0, 0, 1024, 768), before)
         self.assertTrue(h.find_window("^bracket.pls - VEK$"))
         xdo("key", "alt+f", "x")
         h.wait_for_exit()
