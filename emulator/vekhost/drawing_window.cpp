@@ -1,6 +1,7 @@
 #include "drawing_window.h"
 
 #include "canvas.h"
+#include "file_commands.h"
 #include "model/host_drawing_api.h"
 #include "model/host_view_api.h"
 #include "protocol/host_protocol_api.h"
@@ -8,7 +9,6 @@
 #include "view_transform.h"
 
 #include <windows.h>
-#include <commdlg.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -35,7 +35,6 @@ constexpr double kWheelStep = 1.25; // zoom per notch
 constexpr uint32_t kDesk = 0xc8ccd2;
 constexpr uint32_t kPaperBorder = 0x808080;
 constexpr double kSheetMargin = 10.0; // mm of white around the content
-constexpr const wchar_t kFilter[] = L"Ulmora file (*.pls, *.ulcad)\0*.pls;*.ulcad\0All files (*.*)\0*.*\0";
 constexpr const wchar_t kCaption[] = L"VEK";
 
 struct State {
@@ -106,12 +105,6 @@ std::wstring FormatNumber(double value)
         if (strtod(buffer, nullptr) == value) break;
     }
     return std::wstring(buffer, buffer + strlen(buffer));
-}
-
-std::wstring FileName(const std::wstring& path)
-{
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 VekViewState ViewState()
@@ -189,9 +182,7 @@ void Fit()
 
 void UpdateTitle()
 {
-    const wchar_t* path = VekFilGetCadDrawingPath();
-    std::wstring name = path && *path ? FileName(path) : L"Untitled";
-    std::wstring title = name + (VekFilIsModified() ? L" *" : L"") + L" - " + kCaption;
+    std::wstring title = DrawingDisplayName() + (VekFilIsModified() ? L" *" : L"") + L" - " + kCaption;
     wchar_t shown[512] = L"";
     GetWindowTextW(Window(), shown, 512);
     if (title != shown) SetWindowTextW(Window(), title.c_str());
@@ -308,85 +299,26 @@ bool OpenDrawing(const std::wstring& path)
     return true;
 }
 
-bool AskFileName(bool save, std::wstring& path)
-{
-    wchar_t buffer[MAX_PATH * 4] = L"";
-    OPENFILENAMEW dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = Window();
-    dialog.lpstrFilter = kFilter;
-    dialog.lpstrFile = buffer;
-    dialog.nMaxFile = MAX_PATH * 4;
-    dialog.lpstrDefExt = L"pls";
-    dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    BOOL ok = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    SetFocus(Window());
-    if (!ok) return false;
-    path = buffer;
-    return true;
-}
-
-bool SaveAs()
-{
-    std::wstring path;
-    if (!AskFileName(true, path)) return false;
-    if (VekHostSaveDrawing(path.c_str()) != 0) {
-        ShowHostMessage(L"The drawing cannot be saved:\n" + path);
-        return false;
-    }
-    VekHostLog((L"saved: " + path).c_str());
-    UpdateTitle();
-    return true;
-}
-
-bool Save()
-{
-    const wchar_t* path = VekFilGetCadDrawingPath();
-    if (!path || !*path) return SaveAs();
-    std::wstring target = path;
-    if (VekHostSaveDrawing(target.c_str()) != 0) {
-        ShowHostMessage(L"The drawing cannot be saved:\n" + target);
-        return false;
-    }
-    VekHostLog((L"saved: " + target).c_str());
-    UpdateTitle();
-    return true;
-}
-
-// True when the open drawing may be let go: it has no unsaved changes, or the user had them
-// saved or dropped.
-bool MayLeaveDrawing()
-{
-    if (!VekFilIsModified()) return true;
-    const wchar_t* path = VekFilGetCadDrawingPath();
-    std::wstring name = path && *path ? FileName(path) : L"Untitled";
-    std::wstring question = L"Save the changes to " + name + L"?";
-    VekHostLog((L"question: " + question).c_str());
-    int answer = MessageBoxW(Window(), question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
-    SetFocus(Window());
-    if (answer == IDYES) return Save();
-    return answer == IDNO;
-}
-
 void OnMenu(int id)
 {
     switch (id) {
     case kFileNew:
-        if (!MayLeaveDrawing()) return;
+        if (!MayLeaveDrawing(Window())) break;
         VekHostNewDrawing();
         DrawingReplaced();
         break;
     case kFileOpen: {
-        if (!MayLeaveDrawing()) return;
         std::wstring path;
-        if (AskFileName(false, path)) OpenDrawing(path);
+        if (MayLeaveDrawing(Window()) && AskDrawingPath(Window(), false, path)) OpenDrawing(path);
         break;
     }
     case kFileSave:
-        Save();
+        SaveDrawing(Window());
+        UpdateTitle();
         break;
     case kFileSaveAs:
-        SaveAs();
+        SaveDrawingAs(Window());
+        UpdateTitle();
         break;
     case kFileExit:
         PostMessageW(Window(), WM_CLOSE, 0, 0);
@@ -705,7 +637,8 @@ bool Message(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
         InvalidateBar();
         return false;
     case WM_CLOSE:
-        if (MayLeaveDrawing()) QuitHostWindow();
+        if (MayLeaveDrawing(Window())) QuitHostWindow();
+        else UpdateTitle();
         return true;
     default:
         return false;
