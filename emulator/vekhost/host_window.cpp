@@ -18,6 +18,7 @@ std::wstring g_status;
 std::atomic<long> g_activity{0};
 std::atomic<int> g_busy{0};
 std::atomic<long> g_enters{0};
+const HostWindowHooks* g_hooks = nullptr;
 
 struct Work {
     std::function<void()> run;
@@ -37,7 +38,8 @@ void DeliverKeyinLine()
     InvalidateRect(g_window, nullptr, TRUE);
     ++g_enters;
     BusyScope busy;
-    VekHostDeliverEvent(VEK_EVENT_KEYIN, 0, 0, text.c_str());
+    if (g_hooks) g_hooks->typed(text);
+    else VekHostDeliverEvent(VEK_EVENT_KEYIN, 0, 0, text.c_str());
 }
 
 void Paint(HWND window)
@@ -58,6 +60,9 @@ void Paint(HWND window)
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message >= WM_KEYFIRST && message <= WM_KEYLAST) ++g_activity;
+    LRESULT result = 0;
+    if (g_hooks && message != WM_HOST_WORK && g_hooks->message(window, message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_HOST_WORK: {
         Work* work = reinterpret_cast<Work*>(lParam);
@@ -98,8 +103,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 } // namespace
 
-bool CreateHostWindow()
+bool CreateHostWindow(const HostWindowHooks* hooks)
 {
+    g_hooks = hooks;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -108,7 +114,9 @@ bool CreateHostWindow()
     windowClass.lpszClassName = kClassName;
     if (!RegisterClassW(&windowClass)) return false;
     g_thread = GetCurrentThreadId();
-    g_window = CreateWindowExW(0, kClassName, L"VEK", WS_OVERLAPPEDWINDOW, 0, 0, 800, 200, nullptr,
+    int width = hooks ? 1024 : 800;
+    int height = hooks ? 768 : 200;
+    g_window = CreateWindowExW(0, kClassName, L"VEK", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
                                nullptr, windowClass.hInstance, nullptr);
     if (!g_window) return false;
     ShowWindow(g_window, SW_SHOW);
@@ -120,6 +128,11 @@ bool CreateHostWindow()
 HWND HostWindow()
 {
     return g_window;
+}
+
+const std::wstring& HostKeyinLine()
+{
+    return g_keyin;
 }
 
 void RunHostMessageLoop()
@@ -150,6 +163,10 @@ void ActivateHostWindow()
 
 void ShowHostStatus(const std::wstring& line)
 {
+    if (g_hooks) {
+        g_hooks->status(line);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(g_statusMutex);
         g_status = line;

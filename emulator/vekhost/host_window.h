@@ -8,10 +8,21 @@
 #include <functional>
 #include <string>
 
+// What the interactive drawing window adds to the host window: it sees every message first
+// (true when it has handled it, with the result) and takes the key-in line's text on Enter.
+struct HostWindowHooks {
+    bool (*message)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void (*typed)(const std::wstring& text);
+    void (*status)(const std::wstring& line);
+};
+
 // Creates the window (shown, in the foreground, with the keyboard focus) on the calling thread,
-// which becomes the user-interface thread. False when it cannot be created.
-bool CreateHostWindow();
+// which becomes the user-interface thread. With hooks it is the interactive drawing window,
+// without them the small window of a session. False when it cannot be created.
+bool CreateHostWindow(const HostWindowHooks* hooks = nullptr);
 HWND HostWindow();
+// The key-in line as typed so far.
+const std::wstring& HostKeyinLine();
 
 // Runs the thread's message loop until QuitHostWindow is called.
 void RunHostMessageLoop();

@@ -1,16 +1,22 @@
 // vekhost.exe: the stand-in for the host CAD program. It loads the plug-in, calls its Startup and
-// runs a session script against it.
+// either runs a session script against it or opens the interactive drawing window.
 //
 //   vekhost.exe SCRIPT [--log FILE] [--plugin DLL] [--refuse-registration]
+//   vekhost.exe --script SCRIPT [...]
+//   vekhost.exe [DRAWING] [--log FILE] [--dump FILE] [--plugin DLL] [--refuse-registration]
 //
-// The transcript goes to FILE (UTF-8), or to the standard output. Exit code 0 when every line of
+// A first argument ending in .pls or .ulcad is a drawing; any other is a script. The transcript
+// goes to FILE (UTF-8), or to the standard output. A script's exit code is 0 when every line of
 // the script ran, 1 with a message naming the line when one could not.
+#include "drawing_window.h"
 #include "host_window.h"
 #include "protocol/host_protocol_api.h"
 #include "session_runner.h"
 #include "session_script.h"
 
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <cstdio>
 #include <mutex>
@@ -21,6 +27,8 @@ namespace {
 
 struct Options {
     std::wstring script;
+    std::wstring drawing;
+    std::wstring dump;
     std::wstring log;
     std::wstring plugin;
     bool refuseRegistration = false;
@@ -65,17 +73,84 @@ std::wstring ModuleFolder()
     return FolderOf(std::wstring(path, size));
 }
 
+bool IsDrawingPath(const std::wstring& path)
+{
+    size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring::npos) return false;
+    std::wstring extension = path.substr(dot);
+    return CompareStringOrdinal(extension.c_str(), -1, L".pls", -1, TRUE) == CSTR_EQUAL ||
+           CompareStringOrdinal(extension.c_str(), -1, L".ulcad", -1, TRUE) == CSTR_EQUAL;
+}
+
 bool ParseArguments(int argc, wchar_t** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (arg == L"--log" && i + 1 < argc) options.log = argv[++i];
         else if (arg == L"--plugin" && i + 1 < argc) options.plugin = argv[++i];
+        else if (arg == L"--script" && i + 1 < argc && options.script.empty()) options.script = argv[++i];
+        else if (arg == L"--dump" && i + 1 < argc) options.dump = argv[++i];
         else if (arg == L"--refuse-registration") options.refuseRegistration = true;
-        else if (arg.compare(0, 2, L"--") != 0 && options.script.empty()) options.script = arg;
-        else return false;
+        else if (arg.compare(0, 2, L"--") == 0 || !options.script.empty() || !options.drawing.empty()) return false;
+        else if (IsDrawingPath(arg)) options.drawing = arg;
+        else options.script = arg;
     }
-    return !options.script.empty();
+    return options.script.empty() || (options.drawing.empty() && options.dump.empty());
+}
+
+// The plug-in's base name: typing it (or picking it in the Command menu) starts its command.
+std::wstring CommandName(const std::wstring& path)
+{
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    return name.substr(0, name.find_last_of(L'.'));
+}
+
+// Loads the plug-in and calls its Startup. False with the reason when that cannot be done.
+bool LoadPlugin(const std::wstring& plugin, std::wstring& reason)
+{
+    HMODULE module = LoadLibraryW(plugin.c_str());
+    if (!module) {
+        reason = L"cannot load the plug-in " + plugin;
+        return false;
+    }
+    FARPROC address = GetProcAddress(module, "Startup");
+    auto startup = reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(address));
+    if (!startup) {
+        reason = L"the plug-in " + plugin + L" has no Startup";
+        return false;
+    }
+    int result = startup();
+    VekHostLog((L"startup: " + std::to_wstring(result)).c_str());
+    if (result != 0) reason = L"the plug-in " + plugin + L" did not register its command (Startup returned " +
+                              std::to_wstring(result) + L")";
+    return true;
+}
+
+int RunInteractive(const Options& options, const std::wstring& plugin)
+{
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr) != Gdiplus::Ok) {
+        Fail(L"cannot start GDI+");
+        return 1;
+    }
+    VekHostSetInteractive(1);
+    if (!CreateHostWindow(DrawingWindowHooks())) {
+        Fail(L"cannot create the host window");
+        return 1;
+    }
+    DrawingWindowOptions window;
+    window.drawing = options.drawing.empty() ? L"" : AbsolutePath(options.drawing, L".");
+    window.dump = options.dump;
+    std::wstring reason;
+    if (!LoadPlugin(plugin, reason)) ShowHostMessage(L"The plug-in is not available: " + reason + L".");
+    else if (!reason.empty()) ShowHostMessage(L"The plug-in's command is not available: " + reason + L".");
+    if (VekHostIsCommandRegistered()) window.commandName = CommandName(plugin);
+    StartDrawingWindow(window);
+    RunHostMessageLoop();
+    WriteDrawingWindowDump();
+    Gdiplus::GdiplusShutdown(gdiplus);
+    return 0;
 }
 
 struct SessionThread {
@@ -105,12 +180,13 @@ int wmain(int argc, wchar_t** argv)
 {
     Options options;
     if (!ParseArguments(argc, argv, options)) {
-        Fail(L"usage: vekhost.exe SCRIPT [--log FILE] [--plugin DLL] [--refuse-registration]");
+        Fail(L"usage: vekhost.exe [--script] SCRIPT [--log FILE] [--plugin DLL] [--refuse-registration]\n"
+             L"       vekhost.exe [DRAWING] [--log FILE] [--dump FILE] [--plugin DLL] [--refuse-registration]");
         return 1;
     }
     std::vector<ScriptLine> lines;
     std::wstring error;
-    if (!ReadScript(options.script, lines, error)) {
+    if (!options.script.empty() && !ReadScript(options.script, lines, error)) {
         Fail(error);
         return 1;
     }
@@ -125,25 +201,23 @@ int wmain(int argc, wchar_t** argv)
     }
     VekHostSetTranscriptSink(&WriteTranscriptLine);
     VekHostSetRegistrationAccepted(options.refuseRegistration ? 0 : 1);
+    std::wstring plugin = options.plugin.empty() ? ModuleFolder() + L"\\Tilomer.dll"
+                                                 : AbsolutePath(options.plugin, L".");
+    if (options.script.empty()) {
+        int code = RunInteractive(options, plugin);
+        if (g_transcript != stdout) fclose(g_transcript);
+        return code;
+    }
 
     if (!CreateHostWindow()) {
         Fail(L"cannot create the host window");
         return 1;
     }
-    std::wstring plugin = options.plugin.empty() ? ModuleFolder() + L"\\Tilomer.dll"
-                                                 : AbsolutePath(options.plugin, L".");
-    HMODULE module = LoadLibraryW(plugin.c_str());
-    if (!module) {
-        Fail(L"cannot load the plug-in " + plugin);
+    std::wstring reason;
+    if (!LoadPlugin(plugin, reason)) {
+        Fail(reason);
         return 1;
     }
-    FARPROC address = GetProcAddress(module, "Startup");
-    auto startup = reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(address));
-    if (!startup) {
-        Fail(L"the plug-in " + plugin + L" has no Startup");
-        return 1;
-    }
-    VekHostLog((L"startup: " + std::to_wstring(startup())).c_str());
 
     SessionThread session;
     session.lines = &lines;

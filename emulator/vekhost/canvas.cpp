@@ -1,0 +1,144 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+Canvas::~Canvas()
+{
+    Release();
+}
+
+void Canvas::Release()
+{
+    graphics_.reset();
+    image_.reset();
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+}
+
+bool Canvas::Resize(int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == width_ && height == height_ && bits_) return true;
+    Release();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_) return false;
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    bits_ = static_cast<uint32_t*>(bits);
+    width_ = width;
+    height_ = height;
+    image_ = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppRGB,
+                                               reinterpret_cast<BYTE*>(bits_));
+    graphics_ = std::make_unique<Gdiplus::Graphics>(image_.get());
+    graphics_->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics_->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    graphics_->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    Fill(0xffffff);
+    return true;
+}
+
+void Canvas::Fill(uint32_t colour)
+{
+    std::fill(bits_, bits_ + static_cast<size_t>(width_) * height_, colour);
+}
+
+void Canvas::FillRect(int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_);
+    y1 = std::min(y1, height_);
+    for (int y = y0; y < y1; ++y)
+        std::fill(bits_ + static_cast<size_t>(y) * width_ + x0, bits_ + static_cast<size_t>(y) * width_ + x1, colour);
+}
+
+void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0.0f) return;
+    uint32_t& pixel = bits_[static_cast<size_t>(y) * width_ + x];
+    if (alpha >= 1.0f) {
+        pixel = colour;
+        return;
+    }
+    uint32_t a = static_cast<uint32_t>(alpha * 256.0f);
+    uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t p = (pixel >> shift) & 0xff;
+        uint32_t c = (colour >> shift) & 0xff;
+        result |= ((p * (256 - a) + c * a) >> 8) << shift;
+    }
+    pixel = result;
+}
+
+void Canvas::HairLine(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    float dx = x1 - x0;
+    float gradient = dx < 1e-6f ? 0.0f : (y1 - y0) / dx;
+    int begin = static_cast<int>(std::floor(x0 + 0.5f));
+    int end = static_cast<int>(std::floor(x1 + 0.5f));
+    // Only the part inside the picture is walked.
+    int limit = steep ? height_ : width_;
+    int from = std::max(begin, 0);
+    int to = std::min(end, limit - 1);
+    for (int x = from; x <= to; ++x) {
+        float y = y0 + gradient * (static_cast<float>(x) - x0);
+        float base = std::floor(y);
+        float f = y - base;
+        int iy = static_cast<int>(base);
+        if (steep) {
+            Blend(iy, x, colour, 1.0f - f);
+            Blend(iy + 1, x, colour, f);
+        } else {
+            Blend(x, iy, colour, 1.0f - f);
+            Blend(x, iy + 1, colour, f);
+        }
+    }
+}
+
+void Canvas::CopyFrom(const Canvas& other, RECT rect)
+{
+    int x0 = std::max<int>(rect.left, 0);
+    int y0 = std::max<int>(rect.top, 0);
+    int x1 = std::min({static_cast<int>(rect.right), width_, other.width_});
+    int y1 = std::min({static_cast<int>(rect.bottom), height_, other.height_});
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(bits_ + static_cast<size_t>(y) * width_ + x0,
+                    other.bits_ + static_cast<size_t>(y) * other.width_ + x0,
+                    static_cast<size_t>(x1 - x0) * 4);
+}
+
+void Canvas::Show(HDC target, RECT rect) const
+{
+    GdiFlush();
+    BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dc_,
+           rect.left, rect.top, SRCCOPY);
+}

@@ -1,0 +1,27 @@
+// The interactive host: the drawing window in which a person opens, views and saves drawings and
+// runs the plug-in's command with the mouse, the keys and the menus.
+#pragma once
+
+#include "host_window.h"
+
+#include <string>
+
+struct DrawingWindowOptions {
+    std::wstring drawing;     // opened at the start when given
+    std::wstring dump;        // written after every command and at the end when given
+    // The plug-in's command as typed into the key-in line and shown in the Command menu; empty
+    // when no command is registered.
+    std::wstring commandName;
+};
+
+// The hooks that make the host window the drawing window.
+const HostWindowHooks* DrawingWindowHooks();
+
+// Shows a message of the host itself in a modal box and logs it as "message: TEXT".
+void ShowHostMessage(const std::wstring& text);
+
+// Sets up the menus, the view and the drawing once the window exists and the plug-in is loaded.
+void StartDrawingWindow(const DrawingWindowOptions& options);
+
+// Writes the dump when one was asked for (at the end of the session).
+void WriteDrawingWindowDump();
