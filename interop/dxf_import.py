@@ -7,6 +7,7 @@ import meets, block contents included, is counted by type as written or skipped.
 
 import collections
 import math
+import re
 
 from ezdxf import path as ezpath
 from ezdxf import units
@@ -30,6 +31,13 @@ MTEXT_LINE_STEP = 5.0 / 3.0
 CHARACTER_WIDTH = 0.6
 PLAIN_COMMENT, LINEAR_DIMENSION = 33, 16
 DASHED, DASH_DOTTED = 2, 5
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9a-fA-F]{4})")
+
+
+def _decoded(text):
+    """Text with its \\U+xxxx escapes decoded. ezdxf's decoder takes upper-case digits only and
+    raises on the lower-case ones LibreCAD writes, so the digits are made upper-case first."""
+    return decode_dxf_unicode(UNICODE_ESCAPE.sub(lambda m: "\\U+" + m.group(1).upper(), text))
 
 
 class Imported:
@@ -113,7 +121,11 @@ class _Importer:
             return
         self.written["INSERT"] += 1
         linetype = self._linetype_name(insert, parent)
+        # ezdxf passes over attribute definitions: the block reference's attributes carry them.
+        definitions = len(insert.block().query("ATTDEF"))
         for single in (insert.multi_insert() if insert.mcount > 1 else [insert]):
+            if definitions:
+                self.skipped["ATTDEF"] += definitions
             def skip(entity, _reason):
                 self.skipped[entity.dxftype()] += 1
             self.walk(single.virtual_entities(skipped_entity_callback=skip), frame, by_layer,
@@ -228,6 +240,10 @@ class _Importer:
     def curve(self, e, frame):
         """Ellipses, splines and curves off the drawing plane as polylines."""
         tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
+        if e.dxftype() == "ELLIPSE" and abs(e.dxf.end_param - e.dxf.start_param) < 1e-9:
+            # LibreCAD writes a whole ellipse as one from 0 to almost 0.
+            e = e.copy()
+            e.dxf.start_param, e.dxf.end_param = 0.0, 2 * math.pi
         points = [self._xy(p, frame) for p in ezpath.make_path(e).flattening(tolerance)]
         if len(points) < 2:
             return None
@@ -257,7 +273,7 @@ class _Importer:
                             "fields": {}}}
 
     def text(self, e, frame):
-        content = decode_dxf_unicode(e.plain_text())
+        content = _decoded(e.plain_text())
         if not content.strip():
             return None
         height = e.dxf.get("height", 2.5)
@@ -286,7 +302,7 @@ class _Importer:
                                                1.6 * height, frame)]
 
     def mtext(self, e, frame):
-        lines = [decode_dxf_unicode(line) for line in e.plain_text(split=True)]
+        lines = [_decoded(line) for line in e.plain_text(split=True)]
         while lines and not lines[-1].strip():
             lines.pop()
         if not lines:
