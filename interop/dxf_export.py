@@ -5,6 +5,7 @@ import re
 
 import ezdxf
 from ezdxf import units
+from ezdxf.tools import standards
 
 from drawing_file import frame_of
 
@@ -54,12 +55,17 @@ class _Layers:
 
 
 def _new_document():
-    doc = ezdxf.new("R2010", setup=True, units=units.MM)
+    # Only the table entries the export uses: a document with all of ezdxf's standard styles
+    # costs more to write than most drawings' entities.
+    doc = ezdxf.new("R2010", units=units.MM)
     doc.header["$MEASUREMENT"] = 1
+    for name, description, pattern in standards.linetypes():
+        if name in LINETYPES.values():
+            doc.linetypes.add(name, pattern, description=description)
     doc.styles.add(TEXT_STYLE, font=TEXT_FONT)
-    style = doc.dimstyles.duplicate_entry("ISO-25", DIMENSION_STYLE) \
-        if "ISO-25" in doc.dimstyles else doc.dimstyles.new(DIMENSION_STYLE)
-    style.dxf.dimtxsty = TEXT_STYLE
+    doc.dimstyles.new(DIMENSION_STYLE, dxfattribs={
+        "dimtxsty": TEXT_STYLE, "dimtxt": 2.5, "dimasz": 2.5, "dimexe": 1.25, "dimexo": 0.625,
+        "dimgap": 0.625, "dimtad": 1, "dimtih": 0, "dimtoh": 0, "dimdec": 2, "dimzin": 8})
     return doc
 
 

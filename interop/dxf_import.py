@@ -90,6 +90,8 @@ class _Importer:
             self.unit = 1.0
         self.written = collections.Counter()
         self.skipped = collections.Counter()
+        self.attribute_definitions = {}
+        self.linetype_styles = {}
         self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
                                 for layer in document.layers}
 
@@ -122,7 +124,11 @@ class _Importer:
         self.written["INSERT"] += 1
         linetype = self._linetype_name(insert, parent)
         # ezdxf passes over attribute definitions: the block reference's attributes carry them.
-        definitions = len(insert.block().query("ATTDEF"))
+        name = insert.dxf.name
+        definitions = self.attribute_definitions.get(name)
+        if definitions is None:
+            definitions = sum(1 for entity in insert.block() if entity.dxftype() == "ATTDEF")
+            self.attribute_definitions[name] = definitions
         for single in (insert.multi_insert() if insert.mcount > 1 else [insert]):
             if definitions:
                 self.skipped["ATTDEF"] += definitions
@@ -153,7 +159,11 @@ class _Importer:
         if not made:
             return False
         segment_kind, elements = made
-        style = _linetype_style(self._linetype_name(entity, parent))
+        key = (entity.dxf.get("linetype", "BYLAYER"), layer, parent)
+        style = self.linetype_styles.get(key)
+        if style is None:
+            style = _linetype_style(self._linetype_name(entity, parent))
+            self.linetype_styles[key] = style
         if style and segment_kind == FIGURE_SEGMENT:
             for element in elements:
                 element["style"] = style
@@ -164,8 +174,13 @@ class _Importer:
         return [point[0] * frame.factor, point[1] * frame.factor]
 
     def _flat_z(self, entity):
-        extrusion = Vec3(entity.dxf.get("extrusion", (0, 0, 1)))
-        return abs(extrusion.x) < 1e-12 and abs(extrusion.y) < 1e-12, extrusion.z < 0
+        """Whether the entity is drawn in the sheet's plane, and whether it is seen from below
+        (extrusion -z: x of its own coordinates runs the other way)."""
+        extrusion = entity.dxf.get("extrusion", None)
+        if extrusion is None:
+            return True, False
+        x, y, z = extrusion
+        return abs(x) < 1e-12 and abs(y) < 1e-12, z < 0
 
     def line(self, e, frame):
         return FIGURE_SEGMENT, [{"line": self._xy(e.dxf.start, frame) + self._xy(e.dxf.end, frame)}]
@@ -174,21 +189,30 @@ class _Importer:
         return FIGURE_SEGMENT, [{"point": self._xy(e.dxf.location, frame)}]
 
     def circle(self, e, frame):
-        flat, _mirrored = self._flat_z(e)
+        flat, mirrored = self._flat_z(e)
         if not flat:
             return self.curve(e, frame)
-        centre = self._xy(e.ocs().to_wcs(e.dxf.center), frame)
-        return FIGURE_SEGMENT, [{"circle": centre + [abs(e.dxf.radius) * frame.factor]}]
+        cx, cy, _z = e.dxf.center
+        f = frame.factor
+        return FIGURE_SEGMENT, [{"circle": [(-cx if mirrored else cx) * f, cy * f,
+                                            abs(e.dxf.radius) * f]}]
 
     def arc(self, e, frame):
         flat, mirrored = self._flat_z(e)
         if not flat:
             return self.curve(e, frame)
-        centre = self._xy(e.ocs().to_wcs(e.dxf.center), frame)
-        start, end = self._xy(e.start_point, frame), self._xy(e.end_point, frame)
+        cx, cy, _z = e.dxf.center
+        r = e.dxf.radius
+        a1, a2 = math.radians(e.dxf.start_angle), math.radians(e.dxf.end_angle)
+        start = [cx + r * math.cos(a1), cy + r * math.sin(a1)]
+        end = [cx + r * math.cos(a2), cy + r * math.sin(a2)]
+        centre = [cx, cy]
         if mirrored:  # counter-clockwise seen from below is clockwise on the sheet
+            centre[0], start[0], end[0] = -cx, -start[0], -end[0]
             start, end = end, start
-        return FIGURE_SEGMENT, [{"arc": centre + start + end + [abs(e.dxf.radius) * frame.factor]}]
+        f = frame.factor
+        return FIGURE_SEGMENT, [{"arc": [centre[0] * f, centre[1] * f, start[0] * f, start[1] * f,
+                                         end[0] * f, end[1] * f, abs(r) * f]}]
 
     def polyline(self, e, frame):
         if e.dxftype() == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
