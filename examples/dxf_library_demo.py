@@ -44,6 +44,8 @@ def library_parts():
 def sheet_and_scale(part):
     """The sheet and the scale (paper:real) a part is drawn at."""
     box = _box(import_document(open_dxf(part)).drawing["frames"][0]["segments"])
+    if box is None:  # nothing that converts
+        return "A4", "1:1"
     width, height = box[2] - box[0], box[3] - box[1]
     name = "A3" if width > 1.1 * height else "A4"
     _file, paper, share = SHEETS[name]
