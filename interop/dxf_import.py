@@ -118,25 +118,36 @@ class _Importer:
             (self.written if made else self.skipped)[kind] += 1
 
     def _insert(self, insert, frame, by_layer, layer, parent, depth):
-        if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
+        """Expands a block reference where it is placed, each place of a multiple insert."""
+        skipped = collections.Counter()
+
+        def skip(entity, _reason):
+            skipped[entity.dxftype()] += 1
+
+        try:
+            if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
+                raise ValueError("no block to expand")
+            places = [(list(single.virtual_entities(skipped_entity_callback=skip)),
+                       list(single.attribs))
+                      for single in (insert.multi_insert() if insert.mcount > 1 else [insert])]
+        except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError,
+                KeyError):
             self.skipped["INSERT"] += 1
             return
         self.written["INSERT"] += 1
-        linetype = self._linetype_name(insert, parent)
+        self.skipped.update(skipped)
         # ezdxf passes over attribute definitions: the block reference's attributes carry them.
         name = insert.dxf.name
         definitions = self.attribute_definitions.get(name)
         if definitions is None:
             definitions = sum(1 for entity in insert.block() if entity.dxftype() == "ATTDEF")
             self.attribute_definitions[name] = definitions
-        for single in (insert.multi_insert() if insert.mcount > 1 else [insert]):
+        inherited = (layer, self._linetype_name(insert, parent))
+        for entities, attributes in places:
             if definitions:
                 self.skipped["ATTDEF"] += definitions
-            def skip(entity, _reason):
-                self.skipped[entity.dxftype()] += 1
-            self.walk(single.virtual_entities(skipped_entity_callback=skip), frame, by_layer,
-                      (layer, linetype), depth + 1)
-            self.walk(single.attribs, frame, by_layer, (layer, linetype), depth + 1)
+            self.walk(entities, frame, by_layer, inherited, depth + 1)
+            self.walk(attributes, frame, by_layer, inherited, depth + 1)
 
     def _linetype_name(self, entity, parent):
         name = entity.dxf.get("linetype", "BYLAYER")

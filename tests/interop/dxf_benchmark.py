@@ -9,7 +9,6 @@ build the DXF document, save it. The baseline is ezdxf reading the DXF and savin
 """
 
 import argparse
-import math
 import os
 import sys
 import tempfile

@@ -1,12 +1,9 @@
 """Import, export and import again keeps every element where it was on paper (within 1e-9
 relative), for a small DXF of each entity kind the import converts."""
 
-import math
-import os
 
 import ezdxf
 import pytest
-from ezdxf.math import Vec3
 
 from conftest import paper_elements, run_dxf
 from drawing_file import read_drawing
