@@ -7,6 +7,7 @@
 
 import argparse
 import collections
+import multiprocessing
 import os
 import sys
 
@@ -51,6 +52,24 @@ def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
 
 
+# A call with at least this many files converts them in parallel, a process per core.
+PARALLEL_FROM = 16
+# The options of the import running in this process; worker processes inherit them.
+_options = {}
+
+
+def _import_one(paths):
+    """Imports one file with the call's options: (source, target, written and skipped counts,
+    or None and the message of the failure)."""
+    source, target = paths
+    try:
+        imported = import_file(source, target, _options["scale"], _options["title_layers"],
+                               _options["as_title"], _options["sheet"])
+    except (DxfInputError, DrawingFileError) as e:
+        return source, target, None, str(e)
+    return source, target, (imported.written, imported.skipped), None
+
+
 def run_import(args):
     if args.output is not None and not os.path.isdir(args.output):
         print(f"dxf: {args.output}: no such folder", file=sys.stderr)
@@ -62,22 +81,31 @@ def run_import(args):
         except DxfInputError as e:
             print(f"dxf: {e}", file=sys.stderr)
             return 1
+    _options.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
+                    sheet=sheet)
+    jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()
-    for source in args.files:
-        target = output_path(source, args.output)
-        try:
-            imported = import_file(source, target, args.scale, args.title_layer, args.as_title,
-                                   sheet)
-        except (DxfInputError, DrawingFileError) as e:
-            print(f"dxf: {e}", file=sys.stderr)
-            failed += 1
-            continue
-        skipped_total.update(imported.skipped)
-        line = f"{source} -> {target}: {sum(imported.written.values())} entities"
-        if imported.skipped:
-            line += f", skipped {_counts(imported.skipped)}"
-        print(line)
+    pool = None
+    if len(jobs) >= PARALLEL_FROM and (os.cpu_count() or 1) > 1:
+        pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count(), len(jobs)))
+    try:
+        results = pool.imap(_import_one, jobs, chunksize=4) if pool else map(_import_one, jobs)
+        for source, target, counts, failure in results:
+            if counts is None:
+                print(f"dxf: {failure}", file=sys.stderr)
+                failed += 1
+                continue
+            written, skipped = counts
+            skipped_total.update(skipped)
+            line = f"{source} -> {target}: {sum(written.values())} entities"
+            if skipped:
+                line += f", skipped {_counts(skipped)}"
+            print(line)
+    finally:
+        if pool:
+            pool.close()
+            pool.join()
     if skipped_total:
         print(f"skipped, not converted: {_counts(skipped_total)}")
     if failed:

@@ -4,6 +4,7 @@ call still converted, and no output file, whole or half, for the ones that faile
 import os
 
 import ezdxf
+import pytest
 
 from conftest import run_dxf
 
@@ -14,11 +15,15 @@ def good_dxf(path):
     doc.saveas(path)
 
 
-def test_import_reports_each_bad_file_and_converts_the_others(tmp_path):
-    good_dxf(tmp_path / "good.dxf")
+# One good file: the files are converted one after the other; twelve: in parallel processes.
+@pytest.mark.parametrize("good_files", [1, 12])
+def test_import_reports_each_bad_file_and_converts_the_others(tmp_path, good_files):
+    good = [f"good{i}" for i in range(good_files)]
+    for name in good:
+        good_dxf(tmp_path / f"{name}.dxf")
     (tmp_path / "notes.dxf").write_text("This is a letter, not a drawing.\n")
     (tmp_path / "binary.dxf").write_bytes(bytes(range(256)) * 4)
-    whole = (tmp_path / "good.dxf").read_bytes()
+    whole = (tmp_path / "good0.dxf").read_bytes()
     (tmp_path / "cut.dxf").write_bytes(whole[: len(whole) // 2])
     (tmp_path / "folder.dxf").mkdir()
     (tmp_path / "empty.dxf").write_bytes(b"")
@@ -26,8 +31,8 @@ def test_import_reports_each_bad_file_and_converts_the_others(tmp_path):
     out = tmp_path / "out"
     out.mkdir()
 
-    result = run_dxf("import", *[str(tmp_path / f"{n}.dxf") for n in ["good"] + bad], "-o",
-                     str(out))
+    result = run_dxf("import", *[str(tmp_path / f"{n}.dxf") for n in bad[:3] + good + bad[3:]],
+                     "-o", str(out))
 
     assert result.returncode != 0
     lines = result.stderr.strip().split("\n")
@@ -35,8 +40,8 @@ def test_import_reports_each_bad_file_and_converts_the_others(tmp_path):
         naming = [line for line in lines if f"{name}.dxf" in line]
         assert len(naming) == 1, (name, result.stderr)
     assert "truncated" in next(line for line in lines if "cut.dxf" in line)
-    assert sorted(os.listdir(out)) == ["good.pls"]
-    assert '"line"' in (out / "good.pls").read_text(encoding="utf-8")
+    assert sorted(os.listdir(out)) == sorted(f"{name}.pls" for name in good)
+    assert all('"line"' in (out / f"{name}.pls").read_text(encoding="utf-8") for name in good)
 
 
 def test_export_of_a_bad_drawing_writes_nothing(tmp_path):
