@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """Prepares the DXF demo: about thirty parts of LibreCAD's library, each imported with
 scripts/dxf into a sheet of the library's ISO sheets (A4 upright or A3 lying) at the largest
 usual scale that fits, and a session script that composes them with the automatic layout.

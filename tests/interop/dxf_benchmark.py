@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """Prints what the DXF bridge costs against ezdxf's own read and write of the same files: on
 every DXF file of LibreCAD's library, and on one generated DXF of 100,000 entities.
 

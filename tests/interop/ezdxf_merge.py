@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """The peer of a batch composition: a plain ezdxf script that reads each DXF, moves its
 model space to its place on a grid and copies it into one document, and saves it.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -B
 """Prints what composing the same DXF drawings costs with Tilomer and with a plain ezdxf merge
 script (tests/interop/ezdxf_merge.py).
 
