@@ -309,7 +309,7 @@ class _Importer:
 
     def text(self, e, frame):
         content = _decoded(e.plain_text())
-        if not content.strip():
+        if not content.strip() or (e.dxftype() == "ATTRIB" and e.is_invisible):
             return None
         height = e.dxf.get("height", 2.5)
         width_factor = e.dxf.get("width", 1.0)
