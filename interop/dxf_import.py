@@ -94,6 +94,8 @@ class _Importer:
         self.linetype_styles = {}
         self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
                                 for layer in document.layers}
+        self.figure = _Frame(self.unit)
+        self.title = _Frame(self.unit)
 
     # --- entity walk ---------------------------------------------------------------------
 
@@ -479,8 +481,6 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
     if scale is None:
         scale = viewport.dxf.height / viewport.dxf.view_height if viewport is not None else 1.0
     importer = _Importer(document, title_layers, scale)
-    importer.figure = _Frame(importer.unit)
-    importer.title = _Frame(importer.unit)
     msp = document.modelspace()
     if as_title:
         importer.walk(msp, importer.title, False)
@@ -494,7 +494,6 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
                 importer.skipped[entity.dxftype()] += 1
     if sheet is not None:
         sheet_importer = _Importer(sheet, (), 1.0)
-        sheet_importer.figure = sheet_importer.title = _Frame(sheet_importer.unit)
         sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)
         importer.title.segments = sheet_importer.title.segments + importer.title.segments
 
