@@ -96,6 +96,9 @@ class _Importer:
                                 for layer in document.layers}
         self.figure = _Frame(self.unit)
         self.title = _Frame(self.unit)
+        # Title layers of model space are drawn at the figure's scale: on paper in the title
+        # frame they are that much smaller.
+        self.model_title = _Frame(self.unit * paper_scale)
 
     # --- entity walk ---------------------------------------------------------------------
 
@@ -109,7 +112,7 @@ class _Importer:
                 layer = parent[0]
             target = frame
             if default_frame_of_layers and layer.upper() in self.title_layers:
-                target = self.title
+                target = self.model_title
             if kind == "INSERT":
                 self._insert(entity, target, default_frame_of_layers, layer, parent, depth)
                 continue
@@ -298,7 +301,7 @@ class _Importer:
         return FIGURE_SEGMENT, elements
 
     def _paper_size(self, size, frame):
-        """A model size in drawing units as paper millimetres in frame."""
+        """A size in drawing units as paper millimetres in frame."""
         return size * frame.factor * (self.paper_scale if frame is self.figure else 1.0)
 
     def _comment(self, text, at, angle, height, width_factor, step, frame):
@@ -492,6 +495,7 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
         else:
             for entity in layout:
                 importer.skipped[entity.dxftype()] += 1
+    importer.title.segments += importer.model_title.segments
     if sheet is not None:
         sheet_importer = _Importer(sheet, (), 1.0)
         sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)

@@ -103,3 +103,34 @@ def test_paper_layout_gives_title_frame_and_figure_scale():
     # The circle's centre lies 210 mm right of the paper's line start, 150 mm up.
     assert ((ox + centre[0]) * drawing["scale"] - tx) == pytest.approx(210 - 0)
     assert ((oy + centre[1]) * drawing["scale"] - ty) == pytest.approx(150)
+
+
+def test_whole_file_as_title_and_figure_centred_in_a_sheet():
+    sheet = ezdxf.new("R2010", units=4)
+    sheet.modelspace().add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    as_title = import_document(sheet, as_title=True).drawing
+    assert elements(as_title, 1) == []
+    assert elements(as_title, 2)[0]["polyline"][2] == [420, 297]
+    assert as_title["paper"] == [420, 297]
+    assert as_title["frames"][1]["origin"] == [-210, -148.5]  # the sheet centred on the origin
+
+    part = ezdxf.new("R2010", units=4)
+    part.modelspace().add_circle((1000, 2000), 500)
+    framed = import_document(part, scale=1 / 10, sheet=sheet).drawing
+    ox, oy = framed["frames"][0]["origin"]
+    cx, cy, r = elements(framed, 1)[0]["circle"]
+    # On paper the circle's centre is the drawing's origin, where the sheet's centre lies.
+    assert ((ox + cx) / 10, (oy + cy) / 10, r / 10) == pytest.approx((0, 0, 50))
+    assert framed["frames"][1]["origin"] == [-210, -148.5]
+
+
+def test_title_layers_of_a_scaled_drawing_are_paper_size():
+    doc = ezdxf.new("R2010", units=4)
+    doc.modelspace().add_line((0, 0), (21000, 0), dxfattribs={"layer": "Border"})
+    doc.modelspace().add_text("표제 TITLE", dxfattribs={"layer": "Border", "height": 250,
+                                                      "insert": (1000, 500)})
+    drawing = import_document(doc, scale=1 / 50, title_layers=["BORDER"]).drawing
+    line, text = elements(drawing, 2)
+    assert line["line"] == pytest.approx([0, 0, 420, 0])
+    assert text["comment"]["at"] == pytest.approx([20, 10])
+    assert text["comment"]["charSize"][0] == pytest.approx(5)
