@@ -1,0 +1,143 @@
+"""A drawing of the host as a DXF document (R2010) in paper millimetres."""
+
+import math
+import re
+
+import ezdxf
+from ezdxf import units
+from ezdxf.tools import standards
+
+from drawing_file import frame_of
+
+# Windows CAD programs show Hangul with this font; the style carries it for every text.
+TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
+DIMENSION_STYLE = "TILOMER"
+LINETYPES = {2: "DASHED", 5: "DASHDOT"}
+FRAME_NAMES = {1: "figure", 2: "title"}
+
+
+def _stem(source):
+    name = re.split(r"[\\/]", source)[-1]
+    return name.rsplit(".", 1)[0] if "." in name else name
+
+
+def _layer_name(text):
+    # Characters a layer name cannot hold.
+    return re.sub(r'[<>/\\":;?*|=`]', "_", text).strip() or "0"
+
+
+class _Layers:
+    """A layer per source drawing and frame: "bracket-a4 figure", "bracket-a4 title"; segments
+    that came from no file go to "figure" and "title"."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        self.by_key = {}
+        self.stems = {}
+
+    def name(self, source, frame):
+        key = (source or "", frame)
+        if key in self.by_key:
+            return self.by_key[key]
+        base = FRAME_NAMES[frame]
+        if source:
+            stem = _stem(source)
+            paths = self.stems.setdefault(stem.upper(), [])
+            if source not in paths:
+                paths.append(source)
+            number = paths.index(source) + 1
+            base = f"{stem} {base}" if number == 1 else f"{stem} ({number}) {base}"
+        name = _layer_name(base)
+        if name not in self.doc.layers:
+            self.doc.layers.add(name, color=7 if frame == 1 else 8)
+        self.by_key[key] = name
+        return name
+
+
+def _new_document():
+    # Only the table entries the export uses: a document with all of ezdxf's standard styles
+    # costs more to write than most drawings' entities.
+    doc = ezdxf.new("R2010", units=units.MM)
+    doc.header["$MEASUREMENT"] = 1
+    for name, description, pattern in standards.linetypes():
+        if name in LINETYPES.values():
+            doc.linetypes.add(name, pattern, description=description)
+    doc.styles.add(TEXT_STYLE, font=TEXT_FONT)
+    doc.dimstyles.new(DIMENSION_STYLE, dxfattribs={
+        "dimtxsty": TEXT_STYLE, "dimtxt": 2.5, "dimasz": 2.5, "dimexe": 1.25, "dimexo": 0.625,
+        "dimgap": 0.625, "dimtad": 1, "dimtih": 0, "dimtoh": 0, "dimdec": 2, "dimzin": 8})
+    return doc
+
+
+def _write_element(msp, element, at, k, attribs):
+    """Adds the entity of one element; at maps frame coordinates to paper mm, k is the
+    frame's scale."""
+    style = LINETYPES.get(element.get("style"))
+    if style:
+        attribs = dict(attribs, linetype=style)
+    if "line" in element:
+        x1, y1, x2, y2 = element["line"]
+        msp.add_line(at(x1, y1), at(x2, y2), dxfattribs=attribs)
+    elif "point" in element:
+        msp.add_point(at(*element["point"]), dxfattribs=attribs)
+    elif "circle" in element:
+        cx, cy, r = element["circle"]
+        msp.add_circle(at(cx, cy), r * k, dxfattribs=attribs)
+    elif "arc" in element:
+        cx, cy, x1, y1, x2, y2, r = element["arc"]
+        a1 = math.degrees(math.atan2(y1 - cy, x1 - cx))
+        a2 = math.degrees(math.atan2(y2 - cy, x2 - cx))
+        msp.add_arc(at(cx, cy), r * k, a1, a2, dxfattribs=attribs)
+    elif "polyline" in element:
+        msp.add_lwpolyline([at(x, y) for x, y in element["polyline"]], dxfattribs=attribs)
+    elif "rectangle" in element:
+        value = element["rectangle"]
+        if isinstance(value[0], list):
+            corners = value
+        else:
+            x1, y1, x2, y2 = value
+            corners = [(x1, y1), (x2, y1), (x2, y2), (x1, y2)]
+        msp.add_lwpolyline([at(x, y) for x, y in corners], close=True, dxfattribs=attribs)
+    elif "comment" in element:
+        c = element["comment"]
+        size = c.get("charSize", [2.5, 2.5, 0, 5])
+        height = size[0] if size[0] > 0 else 2.5
+        msp.add_text(c["text"], dxfattribs=dict(
+            attribs, style=TEXT_STYLE, height=height, insert=at(*c["at"]),
+            rotation=math.degrees(c.get("angle", 0.0)), width=size[1] / height if size[1] > 0 else 1.0))
+    elif "dimension" in element:
+        d = element["dimension"]
+        p1, p2, p3 = (at(*p) for p in d["points"][:3])
+        size = d.get("charSize", [2.5, 2.5, 1])[0]
+        arrow = d.get("arrows", [[3, 1], [3, 1]])[0][0]
+        angle = math.degrees(math.atan2(p2[1] - p1[1], p2[0] - p1[0]))
+        # A frozen value is written as the text shown; a live one is measured by the program.
+        text = "<>" if d.get("mode", 1) != 2 else repr(float(d.get("measure", 0.0)))
+        dim = msp.add_linear_dim(base=p3, p1=p1, p2=p2, angle=angle, text=text,
+                                 dimstyle=DIMENSION_STYLE,
+                                 override={"dimtxt": size, "dimasz": arrow},
+                                 dxfattribs=attribs)
+        dim.render()
+
+
+def export_drawing(drawing):
+    """The ezdxf document of a drawing: both frames placed on paper by origin and scale."""
+    doc = _new_document()
+    msp = doc.modelspace()
+    layers = _Layers(doc)
+    scales = {1: float(drawing["scale"]), 2: float(drawing["frameScale"])}
+    for number in (1, 2):
+        frame = frame_of(drawing, number)
+        ox, oy = frame.get("origin", [0.0, 0.0])
+        k = scales[number]
+
+        def at(x, y, ox=ox, oy=oy, k=k):
+            return ((ox + x) * k, (oy + y) * k)
+
+        for segment in frame.get("segments", []):
+            if segment.get("transient"):
+                continue
+            attribs = {"layer": layers.name(segment.get("source"), number)}
+            for element in segment.get("elements", []):
+                _write_element(msp, element, at, k, attribs)
+    return doc

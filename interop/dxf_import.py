@@ -1,0 +1,532 @@
+"""A DXF document as a drawing of the host.
+
+Model space goes to the figure frame in real-world millimetres, a paper-space layout with content
+(or a whole sheet file, or chosen layers) to the title frame in paper millimetres. Every entity the
+import meets, block contents included, is counted by type as written or skipped.
+"""
+
+import collections
+import math
+import re
+
+from ezdxf import path as ezpath
+from ezdxf import units
+from ezdxf.lldxf.encoding import decode_dxf_unicode
+from ezdxf.math import Vec3, bulge_to_arc
+
+from drawing_file import new_drawing
+
+FIGURE, TITLE = 1, 2
+FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
+# Curves (ellipses, splines, hatch boundaries) become polylines that stray at most this far, in
+# paper millimetres, from the curve.
+CURVE_TOLERANCE_MM = 0.01
+# A figure or dimension segment holds at most this many elements.
+SEGMENT_ELEMENTS = 500
+# Nested blocks deeper than this are taken for a block that contains itself.
+MAX_BLOCK_DEPTH = 32
+# MTEXT lines step by this much of the character height at line spacing factor 1.
+MTEXT_LINE_STEP = 5.0 / 3.0
+# Width of a character, in character heights, where a text's width has to be estimated.
+CHARACTER_WIDTH = 0.6
+PLAIN_COMMENT, LINEAR_DIMENSION = 33, 16
+DASHED, DASH_DOTTED = 2, 5
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9a-fA-F]{4})")
+
+
+def _decoded(text):
+    """Text with its \\U+xxxx escapes decoded. ezdxf's decoder takes upper-case digits only and
+    raises on the lower-case ones LibreCAD writes, so the digits are made upper-case first."""
+    return decode_dxf_unicode(UNICODE_ESCAPE.sub(lambda m: "\\U+" + m.group(1).upper(), text))
+
+
+class Imported:
+    """What the import of one file gave: the drawing and the entity counts by DXF type."""
+
+    def __init__(self, drawing, written, skipped):
+        self.drawing = drawing
+        self.written = written
+        self.skipped = skipped
+
+
+class _Frame:
+    """Elements of one frame collected into segments, in the order they came."""
+
+    def __init__(self, factor):
+        self.factor = factor  # drawing units to the frame's millimetres
+        self.segments = []
+        self._open = {}
+
+    def add(self, kind, key, elements):
+        if kind == COMMENT_SEGMENT:
+            self.segments.append({"type": kind, "elements": elements})
+            return
+        segment = self._open.get((kind, key))
+        if segment is None or len(segment["elements"]) >= SEGMENT_ELEMENTS:
+            segment = {"type": kind, "elements": []}
+            self.segments.append(segment)
+            self._open[(kind, key)] = segment
+        segment["elements"].extend(elements)
+
+
+def _linetype_style(name):
+    name = name.upper().replace("-", "").replace("_", "")
+    if "DASHDOT" in name or "CENTER" in name or "DOTDASH" in name or "PHANTOM" in name:
+        return DASH_DOTTED
+    if "DASH" in name or "HIDDEN" in name or "DOT" in name:
+        return DASHED
+    return 0
+
+
+class _Importer:
+    def __init__(self, document, title_layers, paper_scale):
+        self.doc = document
+        self.title_layers = {name.upper() for name in title_layers}
+        self.paper_scale = paper_scale  # paper mm per figure mm
+        insunits = document.header.get("$INSUNITS", 0) or 0
+        try:
+            self.unit = units.conversion_factor(insunits, units.MM) if insunits else 1.0
+        except (KeyError, ValueError, IndexError):
+            self.unit = 1.0
+        self.written = collections.Counter()
+        self.skipped = collections.Counter()
+        self.attribute_definitions = {}
+        self.linetype_styles = {}
+        self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
+                                for layer in document.layers}
+        self.figure = _Frame(self.unit)
+        self.title = _Frame(self.unit)
+        # Title layers of model space are drawn at the figure's scale: on paper in the title
+        # frame they are that much smaller.
+        self.model_title = _Frame(self.unit * paper_scale)
+
+    # --- entity walk ---------------------------------------------------------------------
+
+    def walk(self, entities, frame, default_frame_of_layers, parent=None, depth=0):
+        """Converts entities into frame (or the title frame for title layers). parent is the
+        layer and linetype an INSERT hands to the entities of its block on layer 0 / BYBLOCK."""
+        for entity in entities:
+            kind = entity.dxftype()
+            layer = entity.dxf.get("layer", "0")
+            if parent is not None and layer == "0":
+                layer = parent[0]
+            target = frame
+            if default_frame_of_layers and layer.upper() in self.title_layers:
+                target = self.model_title
+            if kind == "INSERT":
+                self._insert(entity, target, default_frame_of_layers, layer, parent, depth)
+                continue
+            try:
+                made = self._convert(entity, kind, target, layer, parent)
+            except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError):
+                made = False
+            (self.written if made else self.skipped)[kind] += 1
+
+    def _insert(self, insert, frame, by_layer, layer, parent, depth):
+        """Expands a block reference where it is placed, each place of a multiple insert."""
+        skipped = collections.Counter()
+
+        def skip(entity, _reason):
+            skipped[entity.dxftype()] += 1
+
+        try:
+            if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
+                raise ValueError("no block to expand")
+            places = [(list(single.virtual_entities(skipped_entity_callback=skip)),
+                       list(single.attribs))
+                      for single in (insert.multi_insert() if insert.mcount > 1 else [insert])]
+        except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError,
+                KeyError):
+            self.skipped["INSERT"] += 1
+            return
+        self.written["INSERT"] += 1
+        self.skipped.update(skipped)
+        # ezdxf passes over attribute definitions: the block reference's attributes carry them.
+        name = insert.dxf.name
+        definitions = self.attribute_definitions.get(name)
+        if definitions is None:
+            definitions = sum(1 for entity in insert.block() if entity.dxftype() == "ATTDEF")
+            self.attribute_definitions[name] = definitions
+        inherited = (layer, self._linetype_name(insert, parent))
+        for entities, attributes in places:
+            if definitions:
+                self.skipped["ATTDEF"] += definitions
+            self.walk(entities, frame, by_layer, inherited, depth + 1)
+            self.walk(attributes, frame, by_layer, inherited, depth + 1)
+
+    def _linetype_name(self, entity, parent):
+        name = entity.dxf.get("linetype", "BYLAYER")
+        if name.upper() == "BYBLOCK":
+            return parent[1] if parent is not None else "CONTINUOUS"
+        if name.upper() == "BYLAYER":
+            layer = entity.dxf.get("layer", "0")
+            if parent is not None and layer == "0":
+                layer = parent[0]
+            return self.layer_linetypes.get(layer.upper(), "CONTINUOUS")
+        return name
+
+    # --- one entity ----------------------------------------------------------------------
+
+    def _convert(self, entity, kind, frame, layer, parent):
+        convert = _CONVERTERS.get(kind)
+        if convert is None:
+            return False
+        made = convert(self, entity, frame)
+        if not made:
+            return False
+        segment_kind, elements = made
+        key = (entity.dxf.get("linetype", "BYLAYER"), layer, parent)
+        style = self.linetype_styles.get(key)
+        if style is None:
+            style = _linetype_style(self._linetype_name(entity, parent))
+            self.linetype_styles[key] = style
+        if style and segment_kind == FIGURE_SEGMENT:
+            for element in elements:
+                element["style"] = style
+        frame.add(segment_kind, layer, elements)
+        return True
+
+    def _xy(self, point, frame):
+        return [point[0] * frame.factor, point[1] * frame.factor]
+
+    def _flat_z(self, entity):
+        """Whether the entity is drawn in the sheet's plane, and whether it is seen from below
+        (extrusion -z: x of its own coordinates runs the other way)."""
+        extrusion = entity.dxf.get("extrusion", None)
+        if extrusion is None:
+            return True, False
+        x, y, z = extrusion
+        return abs(x) < 1e-12 and abs(y) < 1e-12, z < 0
+
+    def line(self, e, frame):
+        return FIGURE_SEGMENT, [{"line": self._xy(e.dxf.start, frame) + self._xy(e.dxf.end, frame)}]
+
+    def point(self, e, frame):
+        return FIGURE_SEGMENT, [{"point": self._xy(e.dxf.location, frame)}]
+
+    def circle(self, e, frame):
+        flat, mirrored = self._flat_z(e)
+        if not flat:
+            return self.curve(e, frame)
+        cx, cy, _z = e.dxf.center
+        f = frame.factor
+        return FIGURE_SEGMENT, [{"circle": [(-cx if mirrored else cx) * f, cy * f,
+                                            abs(e.dxf.radius) * f]}]
+
+    def arc(self, e, frame):
+        flat, mirrored = self._flat_z(e)
+        if not flat:
+            return self.curve(e, frame)
+        cx, cy, _z = e.dxf.center
+        r = e.dxf.radius
+        a1, a2 = math.radians(e.dxf.start_angle), math.radians(e.dxf.end_angle)
+        start = [cx + r * math.cos(a1), cy + r * math.sin(a1)]
+        end = [cx + r * math.cos(a2), cy + r * math.sin(a2)]
+        centre = [cx, cy]
+        if mirrored:  # counter-clockwise seen from below is clockwise on the sheet
+            centre[0], start[0], end[0] = -cx, -start[0], -end[0]
+            start, end = end, start
+        f = frame.factor
+        return FIGURE_SEGMENT, [{"arc": [centre[0] * f, centre[1] * f, start[0] * f, start[1] * f,
+                                         end[0] * f, end[1] * f, abs(r) * f]}]
+
+    def polyline(self, e, frame):
+        if e.dxftype() == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
+            return None
+        flat, mirrored = self._flat_z(e)
+        if not flat:
+            return self.curve(e, frame)
+        if e.dxftype() == "LWPOLYLINE":
+            vertices = [(x, y, bulge) for x, y, _sw, _ew, bulge in e.get_points("xyseb")]
+            closed = e.closed
+        else:
+            vertices = [(v.dxf.location.x, v.dxf.location.y, v.dxf.get("bulge", 0.0))
+                        for v in e.vertices]
+            closed = e.is_closed
+        ocs = e.ocs() if e.dxftype() == "LWPOLYLINE" or e.is_2d_polyline else None
+        elevation = e.dxf.get("elevation", 0.0)
+        if not isinstance(elevation, (int, float)):
+            elevation = Vec3(elevation).z
+
+        def wcs(x, y):
+            if ocs is None:
+                return self._xy((x, y), frame)
+            return self._xy(ocs.to_wcs((x, y, elevation)), frame)
+
+        if closed and len(vertices) > 1:
+            vertices = vertices + [vertices[0]]
+        elements, run = [], []
+        for (x1, y1, bulge), (x2, y2, _b) in zip(vertices, vertices[1:]):
+            if abs(bulge) > 1e-12 and (x1, y1) != (x2, y2):
+                if len(run) > 1:
+                    elements.append({"polyline": run})
+                run = []
+                centre, _a1, _a2, radius = bulge_to_arc((x1, y1), (x2, y2), bulge)
+                start, end = wcs(x1, y1), wcs(x2, y2)
+                if (bulge < 0) != mirrored:
+                    start, end = end, start
+                elements.append({"arc": wcs(centre.x, centre.y) + start + end
+                                 + [radius * frame.factor]})
+            else:
+                if not run:
+                    run = [wcs(x1, y1)]
+                run.append(wcs(x2, y2))
+        if len(run) > 1:
+            elements.append({"polyline": run})
+        if not elements:
+            return None
+        return FIGURE_SEGMENT, elements
+
+    def curve(self, e, frame):
+        """Ellipses, splines and curves off the drawing plane as polylines."""
+        tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
+        if e.dxftype() == "ELLIPSE" and abs(e.dxf.end_param - e.dxf.start_param) < 1e-9:
+            # LibreCAD writes a whole ellipse as one from 0 to almost 0.
+            e = e.copy()
+            e.dxf.start_param, e.dxf.end_param = 0.0, 2 * math.pi
+        points = [self._xy(p, frame) for p in ezpath.make_path(e).flattening(tolerance)]
+        if len(points) < 2:
+            return None
+        return FIGURE_SEGMENT, [{"polyline": points}]
+
+    def hatch(self, e, frame):
+        tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
+        elements = []
+        for boundary in ezpath.from_hatch(e):
+            points = [self._xy(p, frame) for p in boundary.flattening(tolerance)]
+            if len(points) > 1:
+                elements.append({"polyline": points})
+        if not elements:
+            return None
+        return FIGURE_SEGMENT, elements
+
+    def _paper_size(self, size, frame):
+        """A size in drawing units as paper millimetres in frame."""
+        return size * frame.factor * (self.paper_scale if frame is self.figure else 1.0)
+
+    def _comment(self, text, at, angle, height, width_factor, step, frame):
+        h = self._paper_size(height, frame)
+        return {"comment": {"kind": PLAIN_COMMENT, "text": text, "at": at, "angle": angle,
+                            "placement": 0,
+                            "charSize": [h, h * width_factor, 0.0,
+                                         self._paper_size(step, frame)],
+                            "fields": {}}}
+
+    def text(self, e, frame):
+        content = _decoded(e.plain_text())
+        if not content.strip() or (e.dxftype() == "ATTRIB" and e.is_invisible):
+            return None
+        height = e.dxf.get("height", 2.5)
+        width_factor = e.dxf.get("width", 1.0)
+        ocs = e.ocs()
+        _flat, mirrored = self._flat_z(e)
+        angle = math.radians(e.dxf.get("rotation", 0.0))
+        if mirrored:
+            angle = math.pi - angle
+        halign, valign = e.dxf.get("halign", 0), e.dxf.get("valign", 0)
+        base = e.dxf.insert
+        if (halign or valign) and halign not in (3, 5) and e.dxf.hasattr("align_point"):
+            # Aligned at its middle or end: the start of the base line estimated from the
+            # text's width.
+            width = CHARACTER_WIDTH * height * width_factor * len(content)
+            dx = {0: 0.0, 1: 0.5, 2: 1.0, 4: 0.5}.get(halign, 0.0) * width
+            dy = {0: 0.0, 1: 0.0, 2: 0.5, 3: 1.0}.get(valign, 0.0) * height
+            if halign == 4:
+                dy = 0.5 * height
+            ap = e.dxf.align_point
+            local = math.radians(e.dxf.get("rotation", 0.0))
+            base = (ap[0] - dx * math.cos(local) + dy * math.sin(local),
+                    ap[1] - dx * math.sin(local) - dy * math.cos(local), ap[2])
+        at = self._xy(ocs.to_wcs(base), frame)
+        return COMMENT_SEGMENT, [self._comment(content, at, angle, height, width_factor,
+                                               1.6 * height, frame)]
+
+    def mtext(self, e, frame):
+        lines = [_decoded(line) for line in e.plain_text(split=True)]
+        while lines and not lines[-1].strip():
+            lines.pop()
+        if not lines:
+            return None
+        height = e.dxf.get("char_height", 2.5)
+        step = height * MTEXT_LINE_STEP * e.dxf.get("line_spacing_factor", 1.0)
+        angle = math.radians(e.get_rotation())
+        attachment = e.dxf.get("attachment_point", 1)
+        column, row = (attachment - 1) % 3, (attachment - 1) // 3
+        block_height = height + (len(lines) - 1) * step
+        # Each line's base line below the top of the text block, set left, centred or right
+        # by the estimated width of the line itself.
+        top = 0.5 * row * block_height
+        cos, sin = math.cos(angle), math.sin(angle)
+        insert = e.dxf.insert
+        elements = []
+        for i, line in enumerate(lines):
+            if not line.strip():
+                continue
+            left = -0.5 * column * CHARACTER_WIDTH * height * len(line)
+            y = top - height - i * step
+            at = (insert[0] + left * cos - y * sin, insert[1] + left * sin + y * cos)
+            elements.append(self._comment(line, self._xy(at, frame), angle, height, 1.0, step,
+                                          frame))
+        return COMMENT_SEGMENT, elements
+
+    def dimension(self, e, frame):
+        dimtype = e.dimtype
+        if dimtype in (0, 1):
+            points = [e.dxf.defpoint2, e.dxf.defpoint3, e.dxf.defpoint]
+        elif dimtype in (3, 4):
+            points = [e.dxf.defpoint, e.dxf.defpoint4, e.dxf.get("text_midpoint", e.dxf.defpoint4)]
+        else:
+            return None
+        points = [self._xy(p, frame) for p in points]
+        measure = float(e.get_measurement()) * frame.factor
+        if dimtype == 4:  # a radius: centre and a point of the circle
+            points[0] = self._xy(e.dxf.defpoint4, frame)
+            points[1] = self._xy(e.dxf.defpoint, frame)
+        distance = math.dist(points[0], points[1])
+        override = e.override()
+        size = self._paper_size(override.get("dimtxt", 2.5) * override.get("dimscale", 1.0) or 2.5,
+                                frame)
+        arrow = self._paper_size(override.get("dimasz", 2.5) * override.get("dimscale", 1.0) or 2.5,
+                                 frame)
+        live = abs(measure - distance) <= 1e-9 * max(1.0, distance)
+        shown = e.dxf.get("text", "")
+        if shown not in ("", "<>"):
+            # A value written over the measurement: kept as the frozen value where it is one.
+            live = False
+            try:
+                measure = float(shown)
+            except ValueError:
+                pass
+        return DIMENSION_SEGMENT, [{"dimension": {
+            "kind": LINEAR_DIMENSION, "measure": measure, "mode": 1 if live else 2,
+            "charSize": [size, size, 1.0], "arrows": [[arrow, arrow / 3.0]] * 2,
+            "points": points}}]
+
+
+_CONVERTERS = {
+    "LINE": _Importer.line, "POINT": _Importer.point, "CIRCLE": _Importer.circle,
+    "ARC": _Importer.arc, "LWPOLYLINE": _Importer.polyline, "POLYLINE": _Importer.polyline,
+    "ELLIPSE": _Importer.curve, "SPLINE": _Importer.curve, "HATCH": _Importer.hatch,
+    "TEXT": _Importer.text, "ATTRIB": _Importer.text, "MTEXT": _Importer.mtext,
+    "DIMENSION": _Importer.dimension,
+}
+
+
+def _paper_layouts(document):
+    """Paper-space layouts in tab order."""
+    layouts = [layout for layout in document.layouts if layout.name != "Model"]
+    layouts.sort(key=lambda layout: layout.dxf_layout.dxf.get("taborder", 0))
+    return layouts
+
+
+def _has_content(layout):
+    return any(entity.dxftype() != "VIEWPORT" for entity in layout)
+
+
+def _main_viewport(layout):
+    """The largest viewport of the layout other than the layout's own (id 1)."""
+    viewports = [v for v in layout.query("VIEWPORT")
+                 if v.dxf.get("id", 0) != 1 and v.dxf.get("view_height", 0) > 0]
+    return max(viewports, key=lambda v: v.dxf.width * v.dxf.height, default=None)
+
+
+def _box(segments):
+    """The extents of the elements' points, circles and arcs as (xmin, ymin, xmax, ymax)."""
+    xs, ys = [], []
+
+    def add(x, y):
+        xs.append(x)
+        ys.append(y)
+
+    for segment in segments:
+        for element in segment["elements"]:
+            (key, value), = ((k, v) for k, v in element.items() if k != "style")
+            if key in ("line", "rectangle") and not isinstance(value[0], list):
+                add(value[0], value[1])
+                add(value[2], value[3])
+            elif key in ("polyline", "rectangle"):
+                for x, y in value:
+                    add(x, y)
+            elif key == "point":
+                add(*value)
+            elif key == "circle":
+                cx, cy, r = value
+                add(cx - r, cy - r)
+                add(cx + r, cy + r)
+            elif key == "arc":
+                cx, cy, x1, y1, x2, y2, r = value
+                add(x1, y1)
+                add(x2, y2)
+                start = math.atan2(y1 - cy, x1 - cx)
+                sweep = (math.atan2(y2 - cy, x2 - cx) - start) % (2 * math.pi)
+                for quarter in range(4):  # where the arc crosses the axes through its centre
+                    a = quarter * math.pi / 2
+                    if (a - start) % (2 * math.pi) <= sweep:
+                        add(cx + r * math.cos(a), cy + r * math.sin(a))
+            elif key == "dimension":
+                for x, y in value["points"]:
+                    add(x, y)
+            elif key == "comment":
+                add(*value["at"])
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def import_document(document, scale=None, title_layers=(), as_title=False, sheet=None):
+    """The drawing of an ezdxf document and the entity counts.
+
+    scale: paper mm per figure mm, or None for the file's own (its main viewport's, else 1).
+    as_title: the whole model space goes to the title frame. sheet: another document whose
+    model space becomes the title frame, the figure centred on it."""
+    paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
+    viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
+    if scale is None:
+        scale = viewport.dxf.height / viewport.dxf.view_height if viewport is not None else 1.0
+    importer = _Importer(document, title_layers, scale)
+    msp = document.modelspace()
+    if as_title:
+        importer.walk(msp, importer.title, False)
+    else:
+        importer.walk(msp, importer.figure, True)
+    for i, layout in enumerate(paper_layouts):
+        if i == 0 and not as_title:
+            importer.walk(layout, importer.title, False)
+        else:
+            for entity in layout:
+                importer.skipped[entity.dxftype()] += 1
+    importer.title.segments += importer.model_title.segments
+    if sheet is not None:
+        sheet_importer = _Importer(sheet, (), 1.0)
+        sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)
+        importer.title.segments = sheet_importer.title.segments + importer.title.segments
+
+    figure_origin = [0.0, 0.0]
+    if viewport is not None:
+        f = importer.unit
+        centre, view = viewport.dxf.center, viewport.dxf.view_center_point
+        figure_origin = [f * centre[0] / scale - f * view[0], f * centre[1] / scale - f * view[1]]
+
+    # The paper centred on the drawing's origin, as the host's layouts put a drawing's origin
+    # on the centre of its place: the sheet (title frame) where there is one, else the figure.
+    title_box = _box(importer.title.segments)
+    figure_box = _box(importer.figure.segments)
+    if figure_box is not None:
+        figure_box = tuple((v + figure_origin[i % 2]) * scale for i, v in enumerate(figure_box))
+    paper_box = title_box or figure_box or (0.0, 0.0, 0.0, 0.0)
+    middle = [(paper_box[0] + paper_box[2]) / 2, (paper_box[1] + paper_box[3]) / 2]
+    if sheet is not None and figure_box is not None:
+        # Figure centre on the sheet's centre.
+        figure_middle = [(figure_box[0] + figure_box[2]) / 2, (figure_box[1] + figure_box[3]) / 2]
+        figure_origin = [figure_origin[i] + (middle[i] - figure_middle[i]) / scale
+                         for i in range(2)]
+    figure_origin = [figure_origin[i] - middle[i] / scale for i in range(2)]
+    width, height = paper_box[2] - paper_box[0], paper_box[3] - paper_box[1]
+    paper = [width, height] if width > 0 and height > 0 else [420.0, 297.0]
+
+    drawing = new_drawing(scale, 1.0, paper)
+    drawing["frames"][0]["origin"] = figure_origin
+    drawing["frames"][0]["segments"] = importer.figure.segments
+    drawing["frames"][1]["origin"] = [-middle[0], -middle[1]]
+    drawing["frames"][1]["segments"] = importer.title.segments
+    return Imported(drawing, importer.written, importer.skipped)

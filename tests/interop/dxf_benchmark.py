@@ -1,0 +1,104 @@
+#!/usr/bin/python3 -B
+"""Prints what the DXF bridge costs against ezdxf's own read and write of the same files: on
+every DXF file of LibreCAD's library, and on one generated DXF of 100,000 entities.
+
+    tests/interop/dxf_benchmark.py [--entities N]
+
+import = read the DXF with ezdxf, convert, save the drawing file; export = read the drawing file,
+build the DXF document, save it. The baseline is ezdxf reading the DXF and saving it again.
+"""
+
+import argparse
+import os
+import sys
+import tempfile
+import time
+
+import ezdxf
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "interop"))
+sys.path.insert(0, HERE)
+
+from drawing_file import read_drawing, save_drawing  # noqa: E402
+from dxf_export import export_drawing  # noqa: E402
+from dxf_import import import_document  # noqa: E402
+from dxf_open import open_dxf  # noqa: E402
+from test_library import library_files  # noqa: E402
+
+
+def generated_dxf(path, count):
+    """A DXF of count entities as a drawing holds them: mostly lines, then arcs, circles,
+    polylines with bulges, texts, multi-line texts and block references."""
+    doc = ezdxf.new("R2010", units=4)
+    block = doc.blocks.new("BOLT")
+    block.add_circle((0, 0), 2)
+    block.add_line((-3, 0), (3, 0))
+    msp = doc.modelspace()
+    for i in range(count):
+        x, y = (i % 300) * 10.0, (i // 300) * 10.0
+        kind = i % 20
+        if kind < 12:
+            msp.add_line((x, y), (x + 7.5, y + 3.25))
+        elif kind < 14:
+            msp.add_arc((x, y), 4.0, 15.0, 200.0)
+        elif kind < 16:
+            msp.add_circle((x, y), 3.0)
+        elif kind == 16:
+            msp.add_lwpolyline([(x, y, 0.3), (x + 5, y, 0), (x + 5, y + 5, 0)], format="xyb")
+        elif kind == 17:
+            msp.add_text(f"부품 {i}", dxfattribs={"insert": (x, y), "height": 2.5})
+        elif kind == 18:
+            msp.add_mtext(f"주기 {i}\\P둘째 줄", dxfattribs={"insert": (x, y), "char_height": 2.5})
+        else:
+            msp.add_blockref("BOLT", (x, y), dxfattribs={"rotation": i % 360})
+    doc.saveas(path)
+
+
+def measure(paths, folder):
+    times = {"read": 0.0, "write": 0.0, "import": 0.0, "export": 0.0}
+    drawing_path = os.path.join(folder, "drawing.pls")
+    out_path = os.path.join(folder, "out.dxf")
+    for path in paths:
+        t0 = time.perf_counter()
+        doc = open_dxf(path)
+        t1 = time.perf_counter()
+        doc.saveas(out_path)
+        t2 = time.perf_counter()
+        times["read"] += t1 - t0
+        times["write"] += t2 - t1
+
+        t0 = time.perf_counter()
+        save_drawing(import_document(open_dxf(path)).drawing, drawing_path)
+        t1 = time.perf_counter()
+        export_drawing(read_drawing(drawing_path)).saveas(out_path)
+        t2 = time.perf_counter()
+        times["import"] += t1 - t0
+        times["export"] += t2 - t1
+    return times
+
+
+def report(title, count, times):
+    base = times["read"] + times["write"]
+    ours = times["import"] + times["export"]
+    print(f"{title} ({count}):")
+    print(f"  ezdxf read {times['read']:.2f} s + write {times['write']:.2f} s = {base:.2f} s")
+    print(f"  import {times['import']:.2f} s ({times['import'] / times['read']:.2f}x the read), "
+          f"export {times['export']:.2f} s ({times['export'] / times['write']:.2f}x the write)")
+    print(f"  import + export {ours:.2f} s = {ours / base:.2f}x ezdxf's read + write")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--entities", type=int, default=100_000)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        files = library_files()
+        report("LibreCAD library", f"{len(files)} files", measure(files, folder))
+        big = os.path.join(folder, "big.dxf")
+        generated_dxf(big, args.entities)
+        report("generated DXF", f"{args.entities} entities", measure([big], folder))
+
+
+if __name__ == "__main__":
+    main()
