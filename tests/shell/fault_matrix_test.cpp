@@ -1,7 +1,7 @@
 // Faults a batch meets (its files and folders, typed numbers, insertions that fail), end to end
 // through the host stand-in and the real dialog. Every row checks what the user is shown, that the host ends on the user's own drawing,
-// that no source changed unless the pass rewrites it on purpose, and that nothing outside the
-// workspace was created or deleted.
+// that every drawing placed is there whole and once, that no source changed unless the pass
+// rewrites it on purpose, and that nothing outside the workspace was created or deleted.
 #include <windows.h>
 
 #include <gtest/gtest.h>
