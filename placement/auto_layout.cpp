@@ -75,6 +75,7 @@ bool LayoutByPaperSize(double x0, double y0, InsertOperation insert)
             pos = Point{x0 + start[c] + 0.5 * width[c],
                         y0 - n * (height[c] + kStackGap) - 0.5 * height[c]};
         }
+        // A drawing that fails has been reported and left nothing behind; its place stays empty.
         insert(i, pos);
         ++placed[c];
         PumpPendingMessages();

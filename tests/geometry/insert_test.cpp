@@ -142,13 +142,14 @@ TEST(InsertFrameByFrame, FailuresStopWithTheirMessage)
         Box figureRaw; // kEmptyBox: no figure content
         Box titleRaw;  // kEmptyBox: no title content
     } cases[] = {
+        // A failure takes out again whatever this insertion had put in.
         {"file cannot be inserted", MissingFile, false, L"도면을 합성할수 없습니다.(도형프레임)", kEmptyBox, kEmptyBox},
         {"figure cannot be scaled", FigureScale, false, L"형상의 스케일을 조정할 수 없습니다.(error:0)",
-         {100, 200, 1100, 700}, kEmptyBox},
+         kEmptyBox, kEmptyBox},
         {"title frame cannot be inserted", TitleInsert, false, L"도면을 합성할수 없습니다.(표제프레임)",
-         {100, 200, 1100, 700}, kEmptyBox},
+         kEmptyBox, kEmptyBox},
         {"title cannot be scaled", TitleScale, false, L"형상의 스케일을 조정할 수 없습니다.(error:1)",
-         {100, 200, 1100, 700}, {-9, -8, 411, 289}},
+         kEmptyBox, kEmptyBox},
         // Nothing to scale in the figure frame: the title frame still comes.
         {"empty figure frame", EmptyFigure, true, nullptr, kEmptyBox, {-9, -8, 411, 289}},
     };
@@ -244,7 +245,7 @@ TEST(InsertRowDrawing, FailuresShowTheirMessageAndReleaseTheList)
     OpenHostDrawing(folder, HostDrawing{1.0, 1.0, {0.0, 0.0}, {0.0, 0.0}});
     EXPECT_FALSE(InsertRowDrawing(Point{0.0, 0.0}));
     EXPECT_EQ(ErrorMessages(), std::vector<std::wstring>{L"치수정보를 확인할수 없습니다.(error:0)"});
-    EXPECT_EQ(SegmentsFromSource(DumpDrawing(), source).size(), 3u) << "the drawing stays inserted";
+    EXPECT_TRUE(DumpSegments(DumpDrawing()).empty()) << "the drawing is taken out again";
     ExpectListsReleased();
 
     OpenHostDrawing(folder, HostDrawing{1.0, 1.0, {0.0, 0.0}, {0.0, 0.0}});
@@ -335,20 +336,29 @@ TEST_F(ContinuousInsert, FailedInsertKeepsTheOffsets)
     }
 }
 
-TEST_F(ContinuousInsert, BrokenDimensionStopsBeforeTheZoom)
+TEST_F(ContinuousInsert, BrokenDimensionTakesTheDrawingOutAndKeepsTheOffsets)
 {
     Json broken = FigureSheet(0.5);
     AddSegment(broken, 1, 1, Json::array({Line(0, 0, 1, 1)}));
     WriteDrawing(first_, broken);
-    g_orientation = 0;
-    g_placeIndex = 0;
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(orientation);
+        g_orientation = orientation;
+        g_placeIndex = 0;
+        g_continuousOffsetX = 7.0;
+        g_continuousOffsetY = 9.0;
+        VekHostClearTranscript();
 
-    EXPECT_FALSE(InsertContinuousDrawing(Point{0.0, 0.0}));
+        EXPECT_FALSE(InsertContinuousDrawing(Point{0.0, 0.0}));
 
-    EXPECT_EQ(ErrorMessages(), std::vector<std::wstring>{L"치수정보를 확인할수 없습니다.(error:0)"});
-    EXPECT_DOUBLE_EQ(g_continuousOffsetY, 80.0);
-    EXPECT_TRUE(DumpDrawing()["view"]["zoom"].is_null());
-    ExpectListsReleased();
+        EXPECT_EQ(ErrorMessages(), std::vector<std::wstring>{L"치수정보를 확인할수 없습니다.(error:0)"});
+        const Json dump = DumpDrawing();
+        EXPECT_TRUE(DumpSegments(dump).empty()) << "the drawing is taken out again";
+        EXPECT_DOUBLE_EQ(g_continuousOffsetX, 7.0);
+        EXPECT_DOUBLE_EQ(g_continuousOffsetY, 9.0);
+        EXPECT_TRUE(dump["view"]["zoom"].is_null());
+        ExpectListsReleased();
+    }
 }
 
 // A drawing with no measurable figure (only a text) is placed with its origin on the spot, and

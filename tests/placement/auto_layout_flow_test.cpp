@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flow_session.h"
+#include "support/drawing_fixture.h"
 
 namespace {
 
@@ -113,6 +114,32 @@ TEST_F(AutoLayout, VerticalColumnsByPaperClass)
         {"scale 0.01: sheets grow, gaps stay 40 and 150", "host001.pls",
          {{"s6a.pls", 11500, -9850}, {"s6b.pls", 11500, -39700}, {"s3.pls", 51740, -16000}}},
     });
+}
+
+// A drawing that cannot be inserted whole is reported and leaves nothing behind; its cell stays
+// empty and the others are laid out as ever. Its title frame holds a line near the largest
+// double, kept out of the measurement, that the scaling by frame scale 2 / 1 would take beyond
+// the doubles: both frames are in when the host refuses it.
+TEST_F(AutoLayout, ADrawingThatCannotGoInWholeLeavesItsCellEmpty)
+{
+    HostCase host;
+    WriteLayoutDrawings(host);
+    nlohmann::json unscalable = LineDrawing(0, 0, 200, 280);
+    unscalable["frameScale"] = 2.0;
+    testdrawing::AddSegment(unscalable, 2, 0, nlohmann::json::array({testdrawing::Line(1e308, 0, 1e308, 10)}),
+                            nlohmann::json::array({5}));
+    host.WriteJson("unscalable.pls", unscalable);
+    const SessionResult run = host.Run(BatchLines("host.pls", {"a4u1.pls", "unscalable.pls", "a4u2.pls"}, {1, 1, 0}) +
+                                       "point 1000 5000\ndump laid.json\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+
+    EXPECT_EQ(run.Starting(L"error: "), std::vector<std::wstring>{L"error: 형상의 스케일을 조정할 수 없습니다.(error:1)"})
+        << run.Report();
+    EXPECT_EQ(run.Count(L"done"), 1) << run.Report();
+    const nlohmann::json laid = host.ReadJson("laid.json");
+    ExpectLandings(laid, {{"a4u1.pls", 1105, 4851.5}, {"a4u2.pls", 1605, 4851.5}});
+    EXPECT_EQ(InsertedSegmentCount(laid), 2) << "nothing of the drawing that failed";
+    EXPECT_EQ(laid.value("currentFrame", 0), 1) << "the saved frame is current again";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Faults a batch meets (its files and folders, typed numbers, insertions that fail), end to end
 // through the host stand-in and the real dialog. Every row checks what the user is shown, that the host ends on the user's own drawing,
-// that no source changed unless the pass rewrites it on purpose, and that nothing outside the
-// workspace was created or deleted.
+// that every drawing placed is there whole and once, that no source changed unless the pass
+// rewrites it on purpose, and that nothing outside the workspace was created or deleted.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +35,10 @@ const std::wstring kRowNumber = L"box: 적합한 숫자를 입력하세요(1).";
 const std::wstring kContinuousNumber = L"box: 적합한 숫자를 입력하세요(2).";
 const std::wstring kRowInsertFailed = L"error: 도면을 합성할수 없습니다.(도형프레임)";
 const std::wstring kContinuousInsertFailed = L"error: 도면을 합성할수 없습니다.(error:277)";
+const std::wstring kTitleInsertFailed = L"error: 도면을 합성할수 없습니다.(표제프레임)";
+const std::wstring kTitleScaleFailed = L"error: 형상의 스케일을 조정할 수 없습니다.(error:1)";
+const std::wstring kDimensionUnreadable = L"error: 치수정보를 확인할수 없습니다.(error:0)";
+const std::wstring kUnsaved = L"box: 현재 도면은 저장되어있지 않습니다. \\n저장하시거나 새창을 띄우신 후에 작업하십시요!";
 const std::wstring kContinuousWarning =
     L"box: 현재 선택한 배치 방식은 ULMORA가 활성화되어 있어야 정상 작동됩니다.\\n작업을 마칠때까지 "
     L"다른 동작을 하지 마세요.";
@@ -50,6 +54,25 @@ Json Sheet(double width, double scale, double frameScale = 1.0, double o1x = 0.0
     AddSegment(d, 1, 1, Json::array({Dimension(1, Json::array({0, 0}), Json::array({width, 0}), Json::array({0, -10}))}));
     AddSegment(d, 2, 2, Json::array({Comment("title", 2, 2)}));
     AddSegment(d, 2, 0, Json::array({Rectangle(0, 0, 30, 10)}));
+    return d;
+}
+
+// A sheet whose dimension segment also holds a line: the host cannot read that element as a
+// dimension, so rescaling the inserted dimensions fails once the drawing is in.
+Json BrokenDimensionSheet()
+{
+    Json d = Sheet(100, 0.25, 1.0, 5.0, 5.0);
+    AddSegment(d, 1, 1, Json::array({testdrawing::Line(0, 0, 10, 10)}));
+    return d;
+}
+
+// A sheet at frame scale 4 whose title frame also holds a line near the largest double, kept out
+// of the measurement: scaled by 4 / 2 into a drawing of frame scale 2 it would leave the doubles,
+// so the host refuses to scale the title frame once both frames are in.
+Json UnscalableTitleSheet()
+{
+    Json d = Sheet(100, 0.25, 4.0, 5.0, 5.0);
+    AddSegment(d, 2, 0, Json::array({testdrawing::Line(1e308, 0, 1e308, 10)}), Json::array({5}));
     return d;
 }
 
@@ -241,8 +264,8 @@ struct Row {
     Row& HostIn(std::wstring folder) { hostFolder = std::move(folder); return *this; }
     Row& UserDrawing(std::string path) { user = std::move(path); return *this; }
     Row& Then(std::string lines) { after = std::move(lines); return *this; }
-    // Every box and error shown, in this order, each once; unless Goes(), the command ends
-    // right after the last.
+    // Every box and error shown, in this order, each as often as it is listed; unless Goes(),
+    // the command ends right after the last.
     Row& Shows(std::vector<std::wstring> lines) { shown = std::move(lines); return *this; }
     Row& Goes() { endsAfterShown = false; return *this; }
     Row& Composes(int drawings) { placed = drawings; return *this; }
@@ -273,6 +296,34 @@ struct Row {
     bool beforeDialog = false;
     bool titlesChecked = false;
 };
+
+std::string FileNameOf(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return name;
+}
+
+// Each drawing of the composed drawing is there whole and once: as many segments came from it
+// as its sheet holds. Drawings are told apart by file name, which the workspace copies keep as
+// long as the names of the batch differ.
+void ExpectEachPlacedWholeAndOnce(const std::map<std::string, Json>& sources, const Json& composed)
+{
+    std::map<std::string, size_t> sheetSegments;
+    for (const auto& [file, drawing] : sources)
+        if (!sheetSegments.emplace(FileNameOf(file), testdrawing::DumpSegments(drawing).size()).second) return;
+    std::map<std::string, size_t> placedSegments;
+    for (const Json& s : testdrawing::DumpSegments(composed))
+        if (s.contains("source") && s["source"].is_string()) ++placedSegments[FileNameOf(s["source"].get<std::string>())];
+    for (const auto& [name, count] : placedSegments) {
+        auto sheet = sheetSegments.find(name);
+        if (sheet == sheetSegments.end()) {
+            ADD_FAILURE() << "placed from a file not in the batch: " << name;
+            continue;
+        }
+        EXPECT_EQ(sheet->second, count) << name << ": segments placed, against those of its sheet";
+    }
+}
 
 // The number of batch files that segments of the dump came from.
 int PlacedDrawings(const Json& dump)
@@ -329,12 +380,14 @@ void RunRow(const Row& row)
         EXPECT_TRUE(deleter->Deleted()) << "the file was not deleted at OK";
     }
 
-    // The messages, each once and in order, and the command's end right after the last one.
+    // The messages, in order and each as often as listed, and the command's end right after the
+    // last one.
     int at = 0;
     for (const std::wstring& line : row.shown) {
         int found = run.Find(line, at);
         EXPECT_GE(found, at) << Utf8FromWide(line) << "\n" << run.Report();
-        EXPECT_EQ(1, run.Count(line)) << Utf8FromWide(line) << "\n" << run.Report();
+        EXPECT_EQ(std::count(row.shown.begin(), row.shown.end(), line), run.Count(line))
+            << Utf8FromWide(line) << "\n" << run.Report();
         if (found < 0) return;
         at = found + 1;
     }
@@ -365,6 +418,7 @@ void RunRow(const Row& row)
         EXPECT_EQ(OwnSegments(was), OwnSegments(is));
     }
     EXPECT_EQ(row.placed, PlacedDrawings(is));
+    ExpectEachPlacedWholeAndOnce(sources, is);
     if (row.titlesChecked) {
         for (const auto& [file, drawing] : sources) {
             std::string name = file.substr(file.find_last_of('/'));
@@ -513,6 +567,37 @@ TEST_F(FaultMatrix, TypedNumbersAndFailedInsertions)
             .Shows({kContinuousInsertFailed})
             .Goes()
             .Composes(1),
+        // Insertions that fail after the host has inserted the drawing take it out again, so
+        // that a try again does not place it twice. A drawing that can never go in keeps the
+        // command waiting: starting another one ends it, and that one refuses the drawing as
+        // unsaved.
+        Row("row flow: dimensions that cannot be rescaled leave nothing behind", {"d/a.pls", "d/dim.pls"}, 2, 0)
+            .Prepare([](HostCase& h) { h.WriteJson("d/dim.pls", BrokenDimensionSheet()); })
+            .Then("point 0 0\npoint 0 1000\npoint 0 2000\nstart\nend\n")
+            .Shows({kDimensionUnreadable, kDimensionUnreadable, kUnsaved})
+            .Composes(1),
+        Row("continuous flow: dimensions that cannot be rescaled leave nothing behind", {"d/a.pls", "d/dim.pls", "d/c.pls"}, 2, 1)
+            .Prepare([](HostCase& h) { h.WriteJson("d/dim.pls", BrokenDimensionSheet()); })
+            .Then("point 0 0\ntype CON\nend\n")
+            .Shows({kDimensionUnreadable, kDimensionUnreadable})
+            .Goes()
+            .Composes(1),
+        // With the user's drawing at 2:1 and frame scale 1, the title frame of a drawing set at
+        // x = 1e308 would land at 2e308: the figure frame is in, the title frame is refused.
+        Row("manual placement: a drawing whose title frame cannot go in is tried again", {"d/a.pls", "d/b.pls"}, 0, 0)
+            .UserSheet(Sheet(10, 2.0, 1.0, 3.0, -4.0))
+            .Then("point 1e308 0\npoint 0 0\npoint 0 1000\n")
+            .Shows({kTitleInsertFailed})
+            .Goes()
+            .Composes(2)
+            .Rewrites({"d/a.pls", "d/b.pls"})
+            .TitlesBesideFigures(),
+        Row("automatic layout: a title frame that cannot be scaled leaves nothing behind", {"d/a.pls", "d/title.pls", "d/b.pls"}, 0, 1)
+            .Prepare([](HostCase& h) { h.WriteJson("d/title.pls", UnscalableTitleSheet()); })
+            .Then("point 0 0\n")
+            .Shows({kTitleScaleFailed})
+            .Composes(2)
+            .Rewrites({"d/a.pls", "d/title.pls", "d/b.pls"}),
     };
     for (const Row& row : rows) RunRow(row);
 }
