@@ -1,7 +1,9 @@
 // Drives the composition dialog from the session's thread. The dialog's thread is inside the
 // dialog's modal loop, so every action is a window message to the real controls: sent when its
 // handler returns quickly, posted when the handler opens a modal file dialog of its own, and
-// followed by a wait until the dialog's thread is back in its loop.
+// followed by a wait until the dialog's thread is back in its loop. Waits end on the dialog's
+// state (a window shown or closed, the thread taking messages again), never after a fixed time:
+// they give up only when the dialog's thread stops making progress, or when it crashes.
 #include "emulator/vekhost/dialog_driver.h"
 
 #include <commctrl.h>
@@ -21,25 +23,133 @@ const int kArrangeManual = 12004;
 const int kDirVertical = 12006;
 const int kScalePolicy = 12010;
 
-const DWORD kTimeoutMs = 15000;
-// Checking a large multiple selection takes the file dialog a while.
-const DWORD kPickTimeoutMs = 120000;
+// A wait gives up when the dialog's thread has made no progress for this long: it used no
+// processor time and the list did not change.
+const DWORD kStallMs = 20000;
+const DWORD kPollMs = 20;
 
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs)
+// How a wait for the dialog's state ended.
+enum class Wait { Reached, Crashed, Stalled };
+
+// The crash of a thread of this process while an action is under way: the unhandled-exception
+// filter records it and holds the crashed thread, so that the action can report it (the session
+// then ends the process).
+struct Crash {
+    HANDLE happened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD code = 0;
+    wchar_t module[MAX_PATH] = {};
+};
+Crash g_crash;
+
+LONG WINAPI NoteCrash(EXCEPTION_POINTERS* exception)
 {
-    for (DWORD start = GetTickCount(); !done();) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
+    g_crash.code = exception->ExceptionRecord->ExceptionCode;
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(exception->ExceptionRecord->ExceptionAddress), &module)) {
+        GetModuleFileNameW(module, g_crash.module, MAX_PATH);
     }
-    return true;
+    SetEvent(g_crash.happened);
+    for (;;) Sleep(INFINITE);
 }
 
-// Returns once the window's thread has handled everything sent before and is taking messages
-// again; false when it does not within the timeout.
-bool Settle(HWND window)
+bool Crashed() { return WaitForSingleObject(g_crash.happened, 0) == WAIT_OBJECT_0; }
+
+std::wstring CrashText(const std::wstring& what)
 {
-    DWORD_PTR ignored = 0;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored) != 0;
+    wchar_t code[16];
+    swprintf(code, 16, L"0x%08lx", static_cast<unsigned long>(g_crash.code));
+    std::wstring module = g_crash.module;
+    module = module.substr(module.rfind(L'\\') + 1);
+    return what + L" crashed (exception " + code + (module.empty() ? L"" : L" in " + module) + L")";
+}
+
+// Reports a crash of any thread for as long as it lives.
+class CrashWatch {
+public:
+    CrashWatch() : previous_(SetUnhandledExceptionFilter(&NoteCrash)) {}
+    ~CrashWatch() { SetUnhandledExceptionFilter(previous_); }
+    CrashWatch(const CrashWatch&) = delete;
+    CrashWatch& operator=(const CrashWatch&) = delete;
+
+private:
+    LPTOP_LEVEL_EXCEPTION_FILTER previous_;
+};
+
+// Whether the dialog's thread (which also runs the file dialog) is still at work: it used
+// processor time, or the row count of the list changed, since the last look.
+class Progress {
+public:
+    explicit Progress(HWND dialog) : list_(GetDlgItem(dialog, kFileList))
+    {
+        DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+        thread_ = thread ? OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread) : nullptr;
+        Moved();
+    }
+    ~Progress()
+    {
+        if (thread_) CloseHandle(thread_);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // True when nothing moved for kStallMs.
+    bool Stalled()
+    {
+        if (Moved()) since_ = GetTickCount();
+        return GetTickCount() - since_ > kStallMs;
+    }
+
+private:
+    bool Moved()
+    {
+        FILETIME created, exited, kernel, user;
+        ULONGLONG cpu = 0;
+        if (thread_ && GetThreadTimes(thread_, &created, &exited, &kernel, &user)) {
+            cpu = (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+                  (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+        }
+        LRESULT rows = list_ && IsWindow(list_) ? Rows() : rows_;
+        bool moved = cpu != cpu_ || rows != rows_;
+        cpu_ = cpu;
+        rows_ = rows;
+        return moved;
+    }
+    // The row count, without waiting for a busy thread.
+    LRESULT Rows() const
+    {
+        DWORD_PTR rows = 0;
+        if (!SendMessageTimeoutW(list_, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPollMs, &rows)) return rows_;
+        return static_cast<LRESULT>(rows);
+    }
+
+    HANDLE thread_ = nullptr;
+    HWND list_ = nullptr;
+    ULONGLONG cpu_ = 0;
+    LRESULT rows_ = -1;
+    DWORD since_ = GetTickCount();
+};
+
+// Waits until done() holds, for as long as the dialog's thread makes progress.
+Wait WaitFor(HWND dialog, const std::function<bool()>& done)
+{
+    Progress progress(dialog);
+    while (!done()) {
+        if (Crashed()) return Wait::Crashed;
+        if (progress.Stalled()) return Wait::Stalled;
+        Sleep(kPollMs);
+    }
+    return Wait::Reached;
+}
+
+// Waits until the thread of window (the dialog's thread) has handled everything sent before and
+// takes messages again.
+Wait Settle(HWND dialog, HWND window)
+{
+    return WaitFor(dialog, [window] {
+        DWORD_PTR ignored = 0;
+        return !IsWindow(window) || SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
+    });
 }
 
 std::wstring ClassOf(HWND window)
@@ -129,19 +239,30 @@ void PressButtonOf(HWND owner, int id)
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(owner, id)));
 }
 
+// True when the wait reached its state; otherwise the error says why not: what was shown
+// crashed, or the dialog's thread stalled (then the error is stalled).
+bool Reached(Wait wait, const std::wstring& shown, const std::wstring& stalled, std::wstring& error)
+{
+    if (wait == Wait::Reached) return true;
+    error = wait == Wait::Crashed ? CrashText(shown) : stalled;
+    return false;
+}
+
 // Closes what the file dialog shows, then the file dialog itself, so that the composition
 // dialog can be used again after a failed pick.
-void DismissFileDialog(HWND fileDialog)
+void DismissFileDialog(HWND dialog, HWND fileDialog)
 {
-    for (int i = 0; i < 5 && IsWindow(fileDialog); ++i) {
+    for (int i = 0; i < 5 && IsWindow(fileDialog) && !Crashed(); ++i) {
         if (HWND box = FindBoxOver(fileDialog)) {
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            WaitFor(dialog, [box] { return !IsWindow(box); });
         } else {
             PressButtonOf(fileDialog, IDCANCEL);
+            WaitFor(dialog, [fileDialog] { return !IsWindow(fileDialog); });
         }
-        WaitUntil([fileDialog] { return !IsWindow(fileDialog); }, 2000);
     }
+    Settle(dialog, dialog);
 }
 
 // Presses "File 추가" and waits for the file-open dialog.
@@ -155,33 +276,29 @@ HWND OpenFileDialog(HWND dialog, std::wstring& error)
     // Posted: the handler runs the file dialog's modal loop and returns only when it is closed.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileAdd, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     HWND fileDialog = nullptr;
-    if (!WaitUntil([&] { return (fileDialog = FindFileDialog(dialog)) != nullptr; })) {
-        error = L"no file dialog was opened";
+    Wait opened = WaitFor(dialog, [&] { return (fileDialog = FindFileDialog(dialog)) != nullptr; });
+    // The file dialog is ready for input once its thread takes messages again.
+    if (!Reached(opened, L"the dialog", L"no file dialog was opened", error) ||
+        !Reached(Settle(dialog, fileDialog), L"the file dialog", L"the file dialog does not respond", error)) {
         return nullptr;
     }
-    // The dialog is ready for input once its thread takes messages again.
-    Settle(fileDialog);
     return fileDialog;
 }
 
 // Waits until the file dialog is closed and the composition dialog has dealt with the result.
 bool FinishFileDialog(HWND dialog, HWND fileDialog, std::wstring& error)
 {
-    bool closed = WaitUntil([&] { return !IsWindow(fileDialog) || FindBoxOver(fileDialog) != nullptr; },
-                            kPickTimeoutMs) &&
-                  !IsWindow(fileDialog);
-    if (!closed) {
-        HWND box = FindBoxOver(fileDialog);
-        error = box ? L"the file dialog refused the files: " + MessageOf(box) : L"the file dialog did not close";
-        DismissFileDialog(fileDialog);
-        Settle(dialog);
+    Wait closed = WaitFor(dialog, [&] { return !IsWindow(fileDialog) || FindBoxOver(fileDialog) != nullptr; });
+    if (!Reached(closed, L"the file dialog", L"the file dialog did not close", error)) {
+        if (closed == Wait::Stalled) DismissFileDialog(dialog, fileDialog);
         return false;
     }
-    if (!Settle(dialog) || !Settle(dialog)) {
-        error = L"the dialog does not respond";
+    if (HWND box = FindBoxOver(fileDialog)) {
+        error = L"the file dialog refused the files: " + MessageOf(box);
+        DismissFileDialog(dialog, fileDialog);
         return false;
     }
-    return true;
+    return Reached(Settle(dialog, dialog), L"the dialog", L"the dialog does not respond", error);
 }
 
 bool AddFiles(HWND dialog, const std::vector<std::wstring>& paths, std::wstring& error)
@@ -195,8 +312,7 @@ bool AddFiles(HWND dialog, const std::vector<std::wstring>& paths, std::wstring&
     HWND nameBox = FindFileNameBox(fileDialog);
     if (nameBox == nullptr) {
         error = L"the file dialog has no file name box";
-        DismissFileDialog(fileDialog);
-        Settle(dialog);
+        DismissFileDialog(dialog, fileDialog);
         return false;
     }
     // The names as a user types several of them: each in double quotes.
@@ -237,11 +353,8 @@ bool Click(HWND dialog, int id, std::wstring& error)
 bool Close(HWND dialog, int id, std::wstring& error)
 {
     if (!Click(dialog, id, error)) return false;
-    if (!WaitUntil([dialog] { return !IsWindow(dialog); })) {
-        error = L"the dialog did not close";
-        return false;
-    }
-    return true;
+    return Reached(WaitFor(dialog, [dialog] { return !IsWindow(dialog); }), L"the dialog", L"the dialog did not close",
+                   error);
 }
 
 bool ParseNumber(const std::wstring& word, int& value)
@@ -310,6 +423,7 @@ HWND FindCompositionDialog()
 
 bool PerformDialogAction(HWND dialog, const std::vector<std::wstring>& words, std::wstring& error)
 {
+    CrashWatch watch;
     if (dialog == nullptr || !IsWindow(dialog)) {
         error = L"the dialog is not open";
         return false;
