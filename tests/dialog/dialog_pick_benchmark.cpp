@@ -120,9 +120,22 @@ double BareFileDialog(const std::wstring& folder, const std::vector<std::wstring
     return seconds;
 }
 
-// Seconds of the "File 추가" action of the composition dialog with the same pick, the file-open
-// dialog starting in the same folder, and the rows the list shows afterwards.
-double DialogAdd(const std::wstring& folder, const std::vector<std::wstring>& paths, int& rows)
+// What one "File 추가" action of the composition dialog took.
+struct AddTimes {
+    double whole = 0;     // the action, from pressing the button to the dialog at rest
+    double afterPick = 0; // from the closing of the file dialog to the dialog at rest
+    int rows = 0;         // the rows the list shows afterwards
+};
+
+// The file dialog that the composition dialog opened, while it is shown.
+HWND FileDialogOver(HWND dialog)
+{
+    HWND shown = VisibleDialogOfThisProcess();
+    return shown != nullptr && GetWindow(shown, GW_OWNER) == dialog ? shown : nullptr;
+}
+
+// The "File 추가" action with the pick, the file-open dialog starting in the same folder.
+AddTimes DialogAdd(const std::wstring& folder, const std::vector<std::wstring>& paths)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
@@ -131,24 +144,35 @@ double DialogAdd(const std::wstring& folder, const std::vector<std::wstring>& pa
                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
-    double seconds = 0;
+    AddTimes times;
     std::thread user([&] {
         HWND dialog = nullptr;
         while ((dialog = FindCompositionDialog()) == nullptr) Sleep(5);
+        std::atomic<bool> acting{true};
+        std::atomic<double> closed{0};
+        std::thread watcher([&] {
+            while (acting && FileDialogOver(dialog) == nullptr) Sleep(1);
+            while (acting && FileDialogOver(dialog) != nullptr) Sleep(1);
+            closed = Now();
+        });
         std::vector<std::wstring> words = {L"add"};
         words.insert(words.end(), paths.begin(), paths.end());
         std::wstring error;
         double start = Now();
         bool done = PerformDialogAction(dialog, words, error);
-        seconds = Now() - start;
+        double end = Now();
+        acting = false;
+        watcher.join();
+        times.whole = end - start;
+        times.afterPick = end - closed;
         if (!done) fwprintf(stderr, L"add failed: %ls\n", error.c_str());
-        rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILE_LIST, LVM_GETITEMCOUNT, 0, 0));
+        times.rows = static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILE_LIST, LVM_GETITEMCOUNT, 0, 0));
         PerformDialogAction(dialog, {L"cancel"}, error);
     });
     TilomerDlg dialog;
     dialog.DoModal();
     user.join();
-    return seconds;
+    return times;
 }
 
 } // namespace
@@ -159,17 +183,19 @@ int wmain()
     std::wstring folder = TempFolder();
     std::vector<std::wstring> files = MakeFiles(folder, 999);
     // The first opening of the file dialog loads what it needs: not counted.
-    int warm = 0, warmRows = 0;
+    int warm = 0;
     BareFileDialog(folder, {files.front()}, warm);
-    DialogAdd(folder, {files.front()}, warmRows);
-    wprintf(L"%6ls %14ls %14ls %16ls %8ls\n", L"files", L"file dialog s", L"dialog add s", L"beyond ms/file", L"rows");
+    DialogAdd(folder, {files.front()});
+    wprintf(L"%6ls %14ls %14ls %16ls %20ls %8ls\n", L"files", L"file dialog s", L"dialog add s", L"difference ms/file",
+            L"after the pick ms/file", L"rows");
     for (int count : {100, 999}) {
         std::vector<std::wstring> paths(files.begin(), files.begin() + count);
-        int picked = 0, rows = 0;
+        int picked = 0;
         double bare = BareFileDialog(folder, paths, picked);
-        double whole = DialogAdd(folder, paths, rows);
-        wprintf(L"%6d %14.3f %14.3f %16.3f %8d\n", count, bare, whole, (whole - bare) * 1000.0 / count, rows);
-        if (picked != count || rows != count) wprintf(L"  (picked %d, rows %d: expected %d)\n", picked, rows, count);
+        AddTimes add = DialogAdd(folder, paths);
+        wprintf(L"%6d %14.3f %14.3f %18.3f %22.3f %8d\n", count, bare, add.whole, (add.whole - bare) * 1000.0 / count,
+                add.afterPick * 1000.0 / count, add.rows);
+        if (picked != count || add.rows != count) wprintf(L"  (picked %d, rows %d: expected %d)\n", picked, add.rows, count);
         fflush(stdout);
     }
     RemoveFiles(folder, files);
