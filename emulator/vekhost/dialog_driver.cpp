@@ -23,9 +23,11 @@ const int kArrangeManual = 12004;
 const int kDirVertical = 12006;
 const int kScalePolicy = 12010;
 
-// A wait gives up when the dialog's thread has made no progress for this long: it used no
-// processor time and the list did not change.
+// A wait gives up when the dialog's thread has made no progress for this long: it used less than
+// kWorkTime of processor time (an idle dialog uses a little, for its caret) and the list did not
+// change.
 const DWORD kStallMs = 20000;
+const ULONGLONG kWorkTime = 500000; // 50 ms, in the 100 ns units of thread times
 const DWORD kPollMs = 20;
 
 // How a wait for the dialog's state ended.
@@ -64,7 +66,7 @@ std::wstring CrashText(const std::wstring& what)
     return what + L" crashed (exception " + code + (module.empty() ? L"" : L" in " + module) + L")";
 }
 
-// Reports a crash of any thread for as long as it lives.
+// While it lives, a crash of any thread of the process is recorded instead of ending it.
 class CrashWatch {
 public:
     CrashWatch() : previous_(SetUnhandledExceptionFilter(&NoteCrash)) {}
@@ -77,14 +79,16 @@ private:
 };
 
 // Whether the dialog's thread (which also runs the file dialog) is still at work: it used
-// processor time, or the row count of the list changed, since the last look.
+// kWorkTime of processor time, or the row count of the list changed, since it was last seen at
+// work.
 class Progress {
 public:
     explicit Progress(HWND dialog) : list_(GetDlgItem(dialog, kFileList))
     {
         DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
         thread_ = thread ? OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread) : nullptr;
-        Moved();
+        cpu_ = Cpu();
+        rows_ = Rows();
     }
     ~Progress()
     {
@@ -103,23 +107,25 @@ public:
 private:
     bool Moved()
     {
-        FILETIME created, exited, kernel, user;
-        ULONGLONG cpu = 0;
-        if (thread_ && GetThreadTimes(thread_, &created, &exited, &kernel, &user)) {
-            cpu = (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-                  (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
-        }
-        LRESULT rows = list_ && IsWindow(list_) ? Rows() : rows_;
-        bool moved = cpu != cpu_ || rows != rows_;
+        ULONGLONG cpu = Cpu();
+        LRESULT rows = Rows();
+        if (cpu - cpu_ < kWorkTime && rows == rows_) return false;
         cpu_ = cpu;
         rows_ = rows;
-        return moved;
+        return true;
+    }
+    ULONGLONG Cpu() const
+    {
+        FILETIME created, exited, kernel, user;
+        if (!thread_ || !GetThreadTimes(thread_, &created, &exited, &kernel, &user)) return 0;
+        return (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+               (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
     }
     // The row count, without waiting for a busy thread.
     LRESULT Rows() const
     {
         DWORD_PTR rows = 0;
-        if (!SendMessageTimeoutW(list_, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPollMs, &rows)) return rows_;
+        if (!list_ || !SendMessageTimeoutW(list_, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPollMs, &rows)) return rows_;
         return static_cast<LRESULT>(rows);
     }
 
