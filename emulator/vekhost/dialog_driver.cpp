@@ -7,6 +7,7 @@
 #include "emulator/vekhost/dialog_driver.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <functional>
 #include <string>
@@ -35,34 +36,43 @@ enum class Wait { Reached, Crashed, Stalled };
 
 // The crash of a thread of this process while an action is under way: the unhandled-exception
 // filter records it and holds the crashed thread, so that the action can report it (the session
-// then ends the process).
+// then ends the process). The filter calls nothing that takes a lock: the crashed thread may hold
+// one.
 struct Crash {
     HANDLE happened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD code = 0;
-    wchar_t module[MAX_PATH] = {};
+    void* address = nullptr;
 };
 Crash g_crash;
 
 LONG WINAPI NoteCrash(EXCEPTION_POINTERS* exception)
 {
     g_crash.code = exception->ExceptionRecord->ExceptionCode;
-    HMODULE module = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCWSTR>(exception->ExceptionRecord->ExceptionAddress), &module)) {
-        GetModuleFileNameW(module, g_crash.module, MAX_PATH);
-    }
+    g_crash.address = exception->ExceptionRecord->ExceptionAddress;
     SetEvent(g_crash.happened);
     for (;;) Sleep(INFINITE);
 }
 
 bool Crashed() { return WaitForSingleObject(g_crash.happened, 0) == WAIT_OBJECT_0; }
 
+// The file name of the module at the crash address, found without the loader's lock.
+std::wstring CrashModule()
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    wchar_t name[MAX_PATH] = {};
+    if (!VirtualQuery(g_crash.address, &region, sizeof region) ||
+        !K32GetMappedFileNameW(GetCurrentProcess(), region.AllocationBase, name, MAX_PATH)) {
+        return L"";
+    }
+    std::wstring path = name;
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
 std::wstring CrashText(const std::wstring& what)
 {
     wchar_t code[16];
     swprintf(code, 16, L"0x%08lx", static_cast<unsigned long>(g_crash.code));
-    std::wstring module = g_crash.module;
-    module = module.substr(module.rfind(L'\\') + 1);
+    std::wstring module = CrashModule();
     return what + L" crashed (exception " + code + (module.empty() ? L"" : L" in " + module) + L")";
 }
 
@@ -295,10 +305,8 @@ HWND OpenFileDialog(HWND dialog, std::wstring& error)
 bool FinishFileDialog(HWND dialog, HWND fileDialog, std::wstring& error)
 {
     Wait closed = WaitFor(dialog, [&] { return !IsWindow(fileDialog) || FindBoxOver(fileDialog) != nullptr; });
-    if (!Reached(closed, L"the file dialog", L"the file dialog did not close", error)) {
-        if (closed == Wait::Stalled) DismissFileDialog(dialog, fileDialog);
-        return false;
-    }
+    // A file dialog that stopped without closing is left alone: its thread does not answer.
+    if (!Reached(closed, L"the file dialog", L"the file dialog did not close", error)) return false;
     if (HWND box = FindBoxOver(fileDialog)) {
         error = L"the file dialog refused the files: " + MessageOf(box);
         DismissFileDialog(dialog, fileDialog);
