@@ -175,10 +175,11 @@ std::wstring ClassOf(HWND window)
     return name;
 }
 
+// The window's text, read without a message to its thread (which may be busy or stopped).
 std::wstring TextOf(HWND window)
 {
     wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    InternalGetWindowText(window, text, 1024);
     return text;
 }
 
