@@ -24,11 +24,10 @@ const int kArrangeManual = 12004;
 const int kDirVertical = 12006;
 const int kScalePolicy = 12010;
 
-// A wait gives up when the dialog's thread has made no progress for this long: it used less than
-// kWorkTime of processor time (an idle dialog uses a little, for its caret) and the list did not
-// change.
+// A wait gives up when the dialog's thread has made no progress for this long: it was idle in
+// its message loop (it answered at once), or it stopped (it neither answered nor used processor
+// time), and the list did not change.
 const DWORD kStallMs = 20000;
-const ULONGLONG kWorkTime = 500000; // 50 ms, in the 100 ns units of thread times
 const DWORD kPollMs = 20;
 
 // How a wait for the dialog's state ended.
@@ -88,12 +87,11 @@ private:
     LPTOP_LEVEL_EXCEPTION_FILTER previous_;
 };
 
-// Whether the dialog's thread (which also runs the file dialog) is still at work: it used
-// kWorkTime of processor time, or the row count of the list changed, since it was last seen at
-// work.
+// Whether the dialog's thread (which also runs the file dialog) is at work: busy in a handler
+// (it does not answer) and using processor time, or adding rows to the list.
 class Progress {
 public:
-    explicit Progress(HWND dialog) : list_(GetDlgItem(dialog, kFileList))
+    explicit Progress(HWND dialog) : dialog_(dialog), list_(GetDlgItem(dialog, kFileList))
     {
         DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
         thread_ = thread ? OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread) : nullptr;
@@ -107,7 +105,7 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // True when nothing moved for kStallMs.
+    // True when it was not at work for kStallMs.
     bool Stalled()
     {
         if (Moved()) since_ = GetTickCount();
@@ -117,12 +115,14 @@ public:
 private:
     bool Moved()
     {
+        DWORD_PTR ignored = 0;
+        bool answers = IsWindow(dialog_) && SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, kPollMs, &ignored);
         ULONGLONG cpu = Cpu();
         LRESULT rows = Rows();
-        if (cpu - cpu_ < kWorkTime && rows == rows_) return false;
+        bool moved = (!answers && cpu != cpu_) || rows != rows_;
         cpu_ = cpu;
         rows_ = rows;
-        return true;
+        return moved;
     }
     ULONGLONG Cpu() const
     {
@@ -139,8 +139,9 @@ private:
         return static_cast<LRESULT>(rows);
     }
 
+    HWND dialog_;
+    HWND list_;
     HANDLE thread_ = nullptr;
-    HWND list_ = nullptr;
     ULONGLONG cpu_ = 0;
     LRESULT rows_ = -1;
     DWORD since_ = GetTickCount();
@@ -205,10 +206,15 @@ std::vector<HWND> ProcessDialogs(const std::function<bool(HWND)>& match)
     return search.found;
 }
 
-// The file-open dialog that the composition dialog opened.
+// The file-open dialog that the composition dialog opened: owned by it, or by no window when the
+// composition dialog was not the active window as the file dialog opened.
 HWND FindFileDialog(HWND dialog)
 {
-    std::vector<HWND> found = ProcessDialogs([dialog](HWND w) { return GetWindow(w, GW_OWNER) == dialog; });
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    std::vector<HWND> found = ProcessDialogs([dialog, thread](HWND w) {
+        HWND owner = GetWindow(w, GW_OWNER);
+        return w != dialog && (owner == dialog || (owner == nullptr && GetWindowThreadProcessId(w, nullptr) == thread));
+    });
     return found.empty() ? nullptr : found.front();
 }
 
