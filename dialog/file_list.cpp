@@ -2,9 +2,13 @@
 
 #include <afxdlgs.h>
 
+#include <cwctype>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dialog/TilomerDlg.h"
+#include "dialog/picked_file_check.h"
 
 INT_PTR CiStCStringArray::FindNoCase(CString text) const
 {
@@ -32,17 +36,39 @@ int PickFiles(CString initialFolder, CString filter, CStringArray& paths, CStrin
     dialog.m_ofn.nMaxFile = kPickBufferLength;
     if (dialog.DoModal() != IDOK) return -1;
 
+    // Only what names the very file picked is taken; the rest is refused with a message.
     int count = 0;
+    CStringArray tooLong, notFound;
     for (POSITION pos = dialog.GetStartPosition(); pos != nullptr;) {
         CString path = dialog.GetNextPathName(pos);
+        PickedFile check = CheckPickedFile(path);
+        if (check != PickedFile::Accepted) {
+            (check == PickedFile::TooLong ? tooLong : notFound).Add(path);
+            continue;
+        }
         int slash = path.ReverseFind(L'\\');
         paths.Add(path);
         names.Add(path.Mid(slash + 1));
         folders.Add(path.Left(slash > 0 ? slash : 0));
         ++count;
     }
+    ReportRefusedFiles(PickedFile::TooLong, tooLong);
+    ReportRefusedFiles(PickedFile::NotFound, notFound);
     return count;
 }
+
+namespace {
+
+// A key that is the same for two paths exactly when CompareNoCase finds them equal (it compares
+// character by character after towlower).
+std::wstring NoCaseKey(LPCWSTR path)
+{
+    std::wstring key(path);
+    for (wchar_t& c : key) c = static_cast<wchar_t>(towlower(c));
+    return key;
+}
+
+} // namespace
 
 void TilomerDlg::OnFileAdd()
 {
@@ -51,13 +77,20 @@ void TilomerDlg::OnFileAdd()
                            folders);
     if (picked == -1 || paths.GetSize() == 0) return;
     m_strFolderName = folders[0];
+    // The listed paths, looked up in constant time as the pick is added.
+    std::unordered_set<std::wstring> listed;
+    for (INT_PTR i = 0; i < m_arrFilePaths.GetSize(); ++i) listed.insert(NoCaseKey(m_arrFilePaths[i]));
+    // The list is drawn once when all rows are in, not at every row.
+    m_listFiles.SendMessage(WM_SETREDRAW, FALSE);
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
-        if (m_arrFilePaths.FindNoCase(paths[i]) != -1) continue;
+        if (!listed.insert(NoCaseKey(paths[i])).second) continue;
         m_arrFilePaths.Add(paths[i]);
         m_arrFileNames.Add(names[i]);
         int row = m_listFiles.InsertItem(m_listFiles.GetItemCount(), names[i]);
         m_listFiles.SetItemText(row, 1, folders[i]);
     }
+    m_listFiles.SendMessage(WM_SETREDRAW, TRUE);
+    ::InvalidateRect(m_listFiles.m_hWnd, nullptr, TRUE);
 }
 
 void TilomerDlg::OnDeleteAll()

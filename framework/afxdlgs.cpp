@@ -2,8 +2,10 @@
 
 #include "afximpl.h"
 
+#include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -96,6 +98,85 @@ std::wstring FileSystemPath(IShellItem* item)
     return path;
 }
 
+// The file-system paths of the items of a multiple selection. Asking each item for its path makes
+// the shell bind every folder on the way from the desktop again; the items of one folder are named
+// by that folder, bound once.
+class SelectionPaths {
+public:
+    SelectionPaths() = default;
+    ~SelectionPaths() { Forget(); }
+    SelectionPaths(const SelectionPaths&) = delete;
+    SelectionPaths& operator=(const SelectionPaths&) = delete;
+
+    std::wstring PathOf(IShellItem* item)
+    {
+        std::wstring path;
+        PIDLIST_ABSOLUTE full = nullptr;
+        if (FAILED(SHGetIDListFromObject(item, &full))) return FileSystemPath(item);
+        PCUITEMID_CHILD child = ILFindLastID(full);
+        UINT parentSize = static_cast<UINT>(reinterpret_cast<const BYTE*>(child) - reinterpret_cast<const BYTE*>(full));
+        if (!SameParent(full, parentSize)) Bind(full, parentSize);
+        STRRET name = {};
+        if (folder_ != nullptr && SUCCEEDED(folder_->GetDisplayNameOf(child, SHGDN_FORPARSING, &name))) {
+            path = TextOf(name, child);
+        }
+        CoTaskMemFree(full);
+        return path.empty() ? FileSystemPath(item) : path;
+    }
+
+private:
+    // The text of a shell name, freeing what it holds.
+    static std::wstring TextOf(STRRET& name, PCUITEMID_CHILD child)
+    {
+        std::wstring text;
+        if (name.uType == STRRET_WSTR && name.pOleStr != nullptr) {
+            text = name.pOleStr;
+            CoTaskMemFree(name.pOleStr);
+        } else if (name.uType == STRRET_CSTR || name.uType == STRRET_OFFSET) {
+            const char* ansi = name.uType == STRRET_CSTR ? name.cStr : reinterpret_cast<const char*>(child) + name.uOffset;
+            int size = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+            if (size > 1) {
+                text.resize(size - 1);
+                MultiByteToWideChar(CP_ACP, 0, ansi, -1, &text[0], size);
+            }
+        }
+        return text;
+    }
+
+    bool SameParent(PCIDLIST_ABSOLUTE full, UINT size) const
+    {
+        return folder_ != nullptr && size == parent_.size() && memcmp(full, parent_.data(), size) == 0;
+    }
+
+    void Bind(PCIDLIST_ABSOLUTE full, UINT size)
+    {
+        Forget();
+        parent_.assign(reinterpret_cast<const BYTE*>(full), reinterpret_cast<const BYTE*>(full) + size);
+        // The parent's item list: the bytes before the last item, ended by an empty item.
+        std::vector<BYTE> list(parent_);
+        list.resize(list.size() + sizeof(USHORT), 0);
+        IShellFolder* desktop = nullptr;
+        if (FAILED(SHGetDesktopFolder(&desktop))) return;
+        auto* parent = reinterpret_cast<PCUIDLIST_RELATIVE>(list.data());
+        if (size == 0) {
+            folder_ = desktop;
+            return;
+        }
+        if (FAILED(desktop->BindToObject(parent, nullptr, IID_PPV_ARGS(&folder_)))) folder_ = nullptr;
+        desktop->Release();
+    }
+
+    void Forget()
+    {
+        if (folder_ != nullptr) folder_->Release();
+        folder_ = nullptr;
+        parent_.clear();
+    }
+
+    IShellFolder* folder_ = nullptr;
+    std::vector<BYTE> parent_;
+};
+
 std::vector<std::wstring> ChosenPaths(IFileDialog* dialog, BOOL open)
 {
     std::vector<std::wstring> paths;
@@ -103,12 +184,13 @@ std::vector<std::wstring> ChosenPaths(IFileDialog* dialog, BOOL open)
     IShellItemArray* items = nullptr;
     if (open && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(&openDialog)))) {
         if (SUCCEEDED(openDialog->GetResults(&items))) {
+            SelectionPaths selection;
             DWORD count = 0;
             items->GetCount(&count);
             for (DWORD i = 0; i < count; ++i) {
                 IShellItem* item = nullptr;
                 if (SUCCEEDED(items->GetItemAt(i, &item))) {
-                    std::wstring path = FileSystemPath(item);
+                    std::wstring path = selection.PathOf(item);
                     if (!path.empty()) paths.push_back(path);
                     item->Release();
                 }

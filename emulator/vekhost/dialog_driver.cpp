@@ -1,10 +1,13 @@
 // Drives the composition dialog from the session's thread. The dialog's thread is inside the
 // dialog's modal loop, so every action is a window message to the real controls: sent when its
 // handler returns quickly, posted when the handler opens a modal file dialog of its own, and
-// followed by a wait until the dialog's thread is back in its loop.
+// followed by a wait until the dialog's thread is back in its loop. Waits end on the dialog's
+// state (a window shown or closed, the thread taking messages again), never after a fixed time:
+// they give up only when the dialog's thread stops making progress, or when it crashes.
 #include "emulator/vekhost/dialog_driver.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <functional>
 #include <string>
@@ -21,25 +24,149 @@ const int kArrangeManual = 12004;
 const int kDirVertical = 12006;
 const int kScalePolicy = 12010;
 
-const DWORD kTimeoutMs = 15000;
-// Checking a large multiple selection takes the file dialog a while.
-const DWORD kPickTimeoutMs = 120000;
+// A wait gives up when the dialog's thread has made no progress for this long: it was idle in
+// its message loop (it answered at once), or it stopped (it neither answered nor used processor
+// time), and the list did not change.
+const DWORD kStallMs = 20000;
+const DWORD kPollMs = 20;
 
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = kTimeoutMs)
+// How a wait for the dialog's state ended.
+enum class Wait { Reached, Crashed, Stalled };
+
+// The crash of a thread of this process while an action is under way: the unhandled-exception
+// filter records it and holds the crashed thread, so that the action can report it (the session
+// then ends the process). The filter calls nothing that takes a lock: the crashed thread may hold
+// one.
+struct Crash {
+    HANDLE happened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD code = 0;
+    void* address = nullptr;
+};
+Crash g_crash;
+
+LONG WINAPI NoteCrash(EXCEPTION_POINTERS* exception)
 {
-    for (DWORD start = GetTickCount(); !done();) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
+    g_crash.code = exception->ExceptionRecord->ExceptionCode;
+    g_crash.address = exception->ExceptionRecord->ExceptionAddress;
+    SetEvent(g_crash.happened);
+    for (;;) Sleep(INFINITE);
 }
 
-// Returns once the window's thread has handled everything sent before and is taking messages
-// again; false when it does not within the timeout.
-bool Settle(HWND window)
+bool Crashed() { return WaitForSingleObject(g_crash.happened, 0) == WAIT_OBJECT_0; }
+
+// The file name of the module at the crash address, found without the loader's lock.
+std::wstring CrashModule()
 {
-    DWORD_PTR ignored = 0;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored) != 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    wchar_t name[MAX_PATH] = {};
+    if (!VirtualQuery(g_crash.address, &region, sizeof region) ||
+        !K32GetMappedFileNameW(GetCurrentProcess(), region.AllocationBase, name, MAX_PATH)) {
+        return L"";
+    }
+    std::wstring path = name;
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
+std::wstring CrashText(const std::wstring& what)
+{
+    wchar_t code[16];
+    swprintf(code, 16, L"0x%08lx", static_cast<unsigned long>(g_crash.code));
+    std::wstring module = CrashModule();
+    return what + L" crashed (exception " + code + (module.empty() ? L"" : L" in " + module) + L")";
+}
+
+// While it lives, a crash of any thread of the process is recorded instead of ending it.
+class CrashWatch {
+public:
+    CrashWatch() : previous_(SetUnhandledExceptionFilter(&NoteCrash)) {}
+    ~CrashWatch() { SetUnhandledExceptionFilter(previous_); }
+    CrashWatch(const CrashWatch&) = delete;
+    CrashWatch& operator=(const CrashWatch&) = delete;
+
+private:
+    LPTOP_LEVEL_EXCEPTION_FILTER previous_;
+};
+
+// Whether the dialog's thread (which also runs the file dialog) is at work: busy in a handler
+// (it does not answer) and using processor time, or adding rows to the list.
+class Progress {
+public:
+    explicit Progress(HWND dialog) : dialog_(dialog), list_(GetDlgItem(dialog, kFileList))
+    {
+        DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+        thread_ = thread ? OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread) : nullptr;
+        cpu_ = Cpu();
+        rows_ = Rows();
+    }
+    ~Progress()
+    {
+        if (thread_) CloseHandle(thread_);
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // True when it was not at work for kStallMs.
+    bool Stalled()
+    {
+        if (Moved()) since_ = GetTickCount();
+        return GetTickCount() - since_ > kStallMs;
+    }
+
+private:
+    bool Moved()
+    {
+        DWORD_PTR ignored = 0;
+        bool answers = IsWindow(dialog_) && SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, kPollMs, &ignored);
+        ULONGLONG cpu = Cpu();
+        LRESULT rows = Rows();
+        bool moved = (!answers && cpu != cpu_) || rows != rows_;
+        cpu_ = cpu;
+        rows_ = rows;
+        return moved;
+    }
+    ULONGLONG Cpu() const
+    {
+        FILETIME created, exited, kernel, user;
+        if (!thread_ || !GetThreadTimes(thread_, &created, &exited, &kernel, &user)) return 0;
+        return (ULONGLONG(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+               (ULONGLONG(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+    }
+    // The row count, without waiting for a busy thread.
+    LRESULT Rows() const
+    {
+        DWORD_PTR rows = 0;
+        if (!list_ || !SendMessageTimeoutW(list_, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPollMs, &rows)) return rows_;
+        return static_cast<LRESULT>(rows);
+    }
+
+    HWND dialog_;
+    HWND list_;
+    HANDLE thread_ = nullptr;
+    ULONGLONG cpu_ = 0;
+    LRESULT rows_ = -1;
+    DWORD since_ = GetTickCount();
+};
+
+// Waits until done() holds, for as long as the dialog's thread makes progress.
+Wait WaitFor(HWND dialog, const std::function<bool()>& done)
+{
+    Progress progress(dialog);
+    while (!done()) {
+        if (Crashed()) return Wait::Crashed;
+        if (progress.Stalled()) return Wait::Stalled;
+        Sleep(kPollMs);
+    }
+    return Wait::Reached;
+}
+
+// Waits until the thread of window (the dialog's thread) has handled everything sent before and
+// takes messages again.
+Wait Settle(HWND dialog, HWND window)
+{
+    return WaitFor(dialog, [window] {
+        DWORD_PTR ignored = 0;
+        return !IsWindow(window) || SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &ignored) != 0;
+    });
 }
 
 std::wstring ClassOf(HWND window)
@@ -49,10 +176,11 @@ std::wstring ClassOf(HWND window)
     return name;
 }
 
+// The window's text, read without a message to its thread (which may be busy or stopped).
 std::wstring TextOf(HWND window)
 {
     wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    InternalGetWindowText(window, text, 1024);
     return text;
 }
 
@@ -78,10 +206,15 @@ std::vector<HWND> ProcessDialogs(const std::function<bool(HWND)>& match)
     return search.found;
 }
 
-// The file-open dialog that the composition dialog opened.
+// The file-open dialog that the composition dialog opened: owned by it, or by no window when the
+// composition dialog was not the active window as the file dialog opened.
 HWND FindFileDialog(HWND dialog)
 {
-    std::vector<HWND> found = ProcessDialogs([dialog](HWND w) { return GetWindow(w, GW_OWNER) == dialog; });
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    std::vector<HWND> found = ProcessDialogs([dialog, thread](HWND w) {
+        HWND owner = GetWindow(w, GW_OWNER);
+        return w != dialog && (owner == dialog || (owner == nullptr && GetWindowThreadProcessId(w, nullptr) == thread));
+    });
     return found.empty() ? nullptr : found.front();
 }
 
@@ -129,19 +262,30 @@ void PressButtonOf(HWND owner, int id)
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(owner, id)));
 }
 
+// True when the wait reached its state; otherwise the error says why not: what was shown
+// crashed, or the dialog's thread stalled (then the error is stalled).
+bool Reached(Wait wait, const std::wstring& shown, const std::wstring& stalled, std::wstring& error)
+{
+    if (wait == Wait::Reached) return true;
+    error = wait == Wait::Crashed ? CrashText(shown) : stalled;
+    return false;
+}
+
 // Closes what the file dialog shows, then the file dialog itself, so that the composition
 // dialog can be used again after a failed pick.
-void DismissFileDialog(HWND fileDialog)
+void DismissFileDialog(HWND dialog, HWND fileDialog)
 {
-    for (int i = 0; i < 5 && IsWindow(fileDialog); ++i) {
+    for (int i = 0; i < 5 && IsWindow(fileDialog) && !Crashed(); ++i) {
         if (HWND box = FindBoxOver(fileDialog)) {
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            WaitFor(dialog, [box] { return !IsWindow(box); });
         } else {
             PressButtonOf(fileDialog, IDCANCEL);
+            WaitFor(dialog, [fileDialog] { return !IsWindow(fileDialog); });
         }
-        WaitUntil([fileDialog] { return !IsWindow(fileDialog); }, 2000);
     }
+    Settle(dialog, dialog);
 }
 
 // Presses "File 추가" and waits for the file-open dialog.
@@ -155,33 +299,27 @@ HWND OpenFileDialog(HWND dialog, std::wstring& error)
     // Posted: the handler runs the file dialog's modal loop and returns only when it is closed.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileAdd, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     HWND fileDialog = nullptr;
-    if (!WaitUntil([&] { return (fileDialog = FindFileDialog(dialog)) != nullptr; })) {
-        error = L"no file dialog was opened";
+    Wait opened = WaitFor(dialog, [&] { return (fileDialog = FindFileDialog(dialog)) != nullptr; });
+    // The file dialog is ready for input once its thread takes messages again.
+    if (!Reached(opened, L"the dialog", L"no file dialog was opened", error) ||
+        !Reached(Settle(dialog, fileDialog), L"the file dialog", L"the file dialog does not respond", error)) {
         return nullptr;
     }
-    // The dialog is ready for input once its thread takes messages again.
-    Settle(fileDialog);
     return fileDialog;
 }
 
 // Waits until the file dialog is closed and the composition dialog has dealt with the result.
 bool FinishFileDialog(HWND dialog, HWND fileDialog, std::wstring& error)
 {
-    bool closed = WaitUntil([&] { return !IsWindow(fileDialog) || FindBoxOver(fileDialog) != nullptr; },
-                            kPickTimeoutMs) &&
-                  !IsWindow(fileDialog);
-    if (!closed) {
-        HWND box = FindBoxOver(fileDialog);
-        error = box ? L"the file dialog refused the files: " + MessageOf(box) : L"the file dialog did not close";
-        DismissFileDialog(fileDialog);
-        Settle(dialog);
+    Wait closed = WaitFor(dialog, [&] { return !IsWindow(fileDialog) || FindBoxOver(fileDialog) != nullptr; });
+    // A file dialog that stopped without closing is left alone: its thread does not answer.
+    if (!Reached(closed, L"the file dialog", L"the file dialog did not close", error)) return false;
+    if (HWND box = FindBoxOver(fileDialog)) {
+        error = L"the file dialog refused the files: " + MessageOf(box);
+        DismissFileDialog(dialog, fileDialog);
         return false;
     }
-    if (!Settle(dialog) || !Settle(dialog)) {
-        error = L"the dialog does not respond";
-        return false;
-    }
-    return true;
+    return Reached(Settle(dialog, dialog), L"the dialog", L"the dialog does not respond", error);
 }
 
 bool AddFiles(HWND dialog, const std::vector<std::wstring>& paths, std::wstring& error)
@@ -195,8 +333,7 @@ bool AddFiles(HWND dialog, const std::vector<std::wstring>& paths, std::wstring&
     HWND nameBox = FindFileNameBox(fileDialog);
     if (nameBox == nullptr) {
         error = L"the file dialog has no file name box";
-        DismissFileDialog(fileDialog);
-        Settle(dialog);
+        DismissFileDialog(dialog, fileDialog);
         return false;
     }
     // The names as a user types several of them: each in double quotes.
@@ -237,11 +374,8 @@ bool Click(HWND dialog, int id, std::wstring& error)
 bool Close(HWND dialog, int id, std::wstring& error)
 {
     if (!Click(dialog, id, error)) return false;
-    if (!WaitUntil([dialog] { return !IsWindow(dialog); })) {
-        error = L"the dialog did not close";
-        return false;
-    }
-    return true;
+    return Reached(WaitFor(dialog, [dialog] { return !IsWindow(dialog); }), L"the dialog", L"the dialog did not close",
+                   error);
 }
 
 bool ParseNumber(const std::wstring& word, int& value)
@@ -310,6 +444,7 @@ HWND FindCompositionDialog()
 
 bool PerformDialogAction(HWND dialog, const std::vector<std::wstring>& words, std::wstring& error)
 {
+    CrashWatch watch;
     if (dialog == nullptr || !IsWindow(dialog)) {
         error = L"the dialog is not open";
         return false;

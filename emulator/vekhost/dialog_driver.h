@@ -15,4 +15,6 @@ HWND FindCompositionDialog();
 // Called on the session's user thread, never on the host's user-interface thread (which is inside
 // the dialog's modal loop): it works through window messages, may block until the dialog has
 // reacted, and returns when the action is complete (for ok and cancel: when the dialog is closed).
+// A dialog (or file dialog) that crashes during the action is reported in error; its thread is
+// then held, and the caller is expected to end the process.
 bool PerformDialogAction(HWND dialog, const std::vector<std::wstring>& words, std::wstring& error);

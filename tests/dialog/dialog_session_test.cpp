@@ -105,3 +105,89 @@ TEST_F(DialogSession, AnActionTheDialogDoesNotAllowStopsTheSessionAtItsLine)
     // Nothing was saved.
     EXPECT_EQ(settings_key::GetString(L"DIR"), std::wstring(L"0"));
 }
+
+namespace {
+
+// A path below the case's root of exactly `length` characters: a folder of 200 characters and a
+// drawing name that fills the rest.
+std::string PathOfLength(const HostCase& host, size_t length)
+{
+    std::string root = Utf8FromWide(host.Root());
+    std::string folder = root + "\\" + std::string(200 - root.size() - 1, 'f');
+    return folder + "\\" + std::string(length - folder.size() - 1 - 4, 'a') + ".pls";
+}
+
+// A sheet that the preparation saves again in place: its figure frame is off (0, 0).
+Json ShiftedSheet()
+{
+    Json d = Sheet();
+    testdrawing::SetOrigin(d, 1, 5, 5);
+    return d;
+}
+
+const std::wstring kTooLong = L"box: 선택한 파일의 경로가 한계초과(259자 이하)입니다.\\n다음 파일은 추가하지 않았습니다.\\n";
+
+} // namespace
+
+// The system's file dialog hands back a longer path cut to 259 characters (and crashes on much
+// longer ones): the batch takes only the file picked, and never a file of the cut name.
+TEST_F(DialogSession, PathsAtTheSystemsLimitAreTakenWholeOrRefused)
+{
+    enum class Expect { Listed, Refused, Crash };
+    struct Case {
+        size_t length;
+        bool cutNameExists; // a drawing whose path is the picked one cut to 259 characters
+        Expect expect;
+    } cases[] = {
+        {258, false, Expect::Listed},
+        {259, false, Expect::Listed},
+        {260, true, Expect::Refused},
+        {260, false, Expect::Refused},
+        {261, true, Expect::Refused},
+        {300, true, Expect::Crash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << (c.cutNameExists ? " with the cut name present" : ""));
+        HostCase run;
+        run.WriteJson("host.pls", Sheet());
+        std::string picked = PathOfLength(run, c.length);
+        std::string cut = picked.substr(0, 259);
+        run.WriteJson(picked, ShiftedSheet());
+        if (c.cutNameExists) run.WriteJson(cut, ShiftedSheet());
+        std::string pickedBefore = run.ReadText(picked), cutBefore = run.ReadText(cut);
+        ASSERT_FALSE(pickedBefore.empty());
+
+        SessionResult session = run.Run(
+            "open host.pls\nstart\nend\ndialog add \"" + picked + "\"\ndialog arrange 0\ndialog policy 0\ndialog ok\n" +
+                (c.expect == Expect::Listed ? "point 0 0\n" : ""),
+            {}, 120000);
+        std::wstring name = WideFromUtf8(picked.substr(picked.rfind('\\') + 1));
+        switch (c.expect) {
+        case Expect::Listed:
+            ASSERT_EQ(session.exitCode, 0) << session.Report();
+            EXPECT_TRUE(session.Has(L"prompt: 배치원점지시[" + name + L"]")) << session.Report();
+            EXPECT_TRUE(session.Has(L"done"));
+            // Normalised in place, as every picked source is under this policy.
+            EXPECT_NE(run.ReadText(picked), pickedBefore);
+            break;
+        case Expect::Refused:
+            ASSERT_EQ(session.exitCode, 0) << session.Report();
+            EXPECT_TRUE(session.Has(kTooLong + WideFromUtf8(cut))) << session.Report();
+            // The list stayed empty.
+            EXPECT_TRUE(session.Has(kNoDrawing)) << session.Report();
+            EXPECT_TRUE(session.Starting(L"prompt: 배치원점지시").empty());
+            break;
+        case Expect::Crash:
+            EXPECT_EQ(session.exitCode, 1) << session.Report();
+            EXPECT_FALSE(session.timedOut);
+            EXPECT_NE(session.output.find(L"line 4 (dialog add"), std::wstring::npos) << session.Report();
+            EXPECT_NE(session.output.find(L"the file dialog crashed"), std::wstring::npos) << session.Report();
+            break;
+        }
+        // Neither the file picked (unless it was taken) nor the one of the cut name was touched.
+        if (c.expect != Expect::Listed) {
+            EXPECT_EQ(run.ReadText(picked), pickedBefore);
+            EXPECT_EQ(run.ReadText(cut), cutBefore);
+        }
+    }
+}

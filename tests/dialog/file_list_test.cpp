@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "dialog/picked_file_check.h"
 #include "dialog/resource.h"
+#include "emulator/protocol/host_protocol_api.h"
+#include "support/session.h"
 
 namespace {
 
@@ -179,4 +182,88 @@ TEST_F(DialogTest, HundredsOfFilesPerPickAndMoreThan999InTheList)
     });
     ASSERT_EQ(outcome.result, IDOK);
     EXPECT_EQ(outcome.paths, picked);
+}
+
+TEST_F(DialogTest, NineHundredNinetyNineFilesInOnePickAfterTheListedOnes)
+{
+    std::vector<std::wstring> files;
+    for (int i = 0; i < 999; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"p%04d.pls", i);
+        files.push_back(MakeFile(name));
+    }
+    // One pick of all of them, in an order of its own, two of them listed before and one of those
+    // given in other case.
+    std::vector<std::wstring> picked(files.rbegin(), files.rend());
+    picked[998 - 10] = Upper(files[10]);
+    std::vector<std::wstring> expected = {files[500], files[10]};
+    for (const std::wstring& file : std::vector<std::wstring>(files.rbegin(), files.rend())) {
+        if (file != files[500] && file != files[10]) expected.push_back(file);
+    }
+
+    DialogOutcome outcome = RunDialog([&](HWND dialog) {
+        Act(dialog, {L"add", files[500], files[10]});
+        std::vector<std::wstring> all = {L"add"};
+        all.insert(all.end(), picked.begin(), picked.end());
+        Act(dialog, all);
+        EXPECT_EQ(Rows(dialog), RowsOf(expected));
+        Act(dialog, {L"ok"});
+    });
+    ASSERT_EQ(outcome.result, IDOK);
+    EXPECT_EQ(outcome.paths, expected);
+    EXPECT_EQ(outcome.names.size(), 999u);
+}
+
+// What the file dialog hands back is taken only when it names the file picked; the file dialog
+// cuts longer paths to 259 characters.
+TEST_F(DialogTest, PickedPathsAreTakenOnlyWhenTheyNameTheFilePicked)
+{
+    // A folder that leaves room for names up to a path of 259 characters and more.
+    std::wstring deep = Folder() + L"\\" + std::wstring(200 - Folder().size() - 1, L'f');
+    auto ofLength = [&](size_t length, wchar_t letter) {
+        return deep + L"\\" + std::wstring(length - deep.size() - 1 - 4, letter) + L".pls";
+    };
+    std::wstring genuine = MakeFile(ofLength(259, L'g'));
+    std::wstring cut = MakeFile(ofLength(259, L'c'));
+    MakeFile(cut + L"x");
+    std::wstring plain = MakeFile(L"a.pls");
+    CreateDirectoryW((Folder() + L"\\folder.pls").c_str(), nullptr);
+    struct Case {
+        std::wstring path;
+        PickedFile expected;
+    } cases[] = {
+        {plain, PickedFile::Accepted},
+        {genuine, PickedFile::Accepted},
+        {cut, PickedFile::TooLong},                       // a longer name begins with it
+        {ofLength(259, L'm'), PickedFile::TooLong},        // no such file: the rest was cut
+        {cut + L"x", PickedFile::TooLong},                 // longer than the system hands back
+        {Folder() + L"\\missing.pls", PickedFile::NotFound},
+        {Folder() + L"\\folder.pls", PickedFile::NotFound},
+        {Folder() + L"\\?.pls", PickedFile::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8FromWide(c.path));
+        EXPECT_EQ(CheckPickedFile(c.path.c_str()), c.expected);
+    }
+}
+
+TEST(RefusedFiles, OneMessageNamesTheFirstFiveAndCountsTheRest)
+{
+    VekHostClearTranscript();
+    CStringArray few, many;
+    few.Add(L"C:\\a.pls");
+    for (int i = 0; i < 7; ++i) {
+        CString path;
+        path.Format(L"C:\\d\\%d.pls", i);
+        many.Add(path);
+    }
+    ReportRefusedFiles(PickedFile::NotFound, CStringArray());
+    ReportRefusedFiles(PickedFile::NotFound, few);
+    ReportRefusedFiles(PickedFile::TooLong, many);
+    EXPECT_EQ(VekHostTranscript(),
+              (std::vector<std::wstring>{
+                  L"box: 선택한 파일을 찾을 수 없습니다.\\n다음 파일은 추가하지 않았습니다.\\nC:\\a.pls",
+                  L"box: 선택한 파일의 경로가 한계초과(259자 이하)입니다.\\n다음 파일은 추가하지 않았습니다."
+                  L"\\nC:\\d\\0.pls\\nC:\\d\\1.pls\\nC:\\d\\2.pls\\nC:\\d\\3.pls\\nC:\\d\\4.pls\\n외 2개",
+              }));
 }
