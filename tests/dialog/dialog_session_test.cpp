@@ -181,7 +181,12 @@ TEST_F(DialogSession, PathsAtTheSystemsLimitAreTakenWholeOrRefused)
             EXPECT_EQ(session.exitCode, 1) << session.Report();
             EXPECT_FALSE(session.timedOut);
             EXPECT_NE(session.output.find(L"line 4 (dialog add"), std::wstring::npos) << session.Report();
-            EXPECT_NE(session.output.find(L"the file dialog crashed"), std::wstring::npos) << session.Report();
+            // Under wine the fault reaches the driver's crash filter in most runs; in the others it
+            // is caught inside the system, the file dialog stays open and stalls, and the driver
+            // reports that instead. Either way the session ends with the line named, no hang.
+            EXPECT_TRUE(session.output.find(L"the file dialog crashed") != std::wstring::npos ||
+                        session.output.find(L"the file dialog did not close") != std::wstring::npos)
+                << session.Report();
             break;
         }
         // Neither the file picked (unless it was taken) nor the one of the cut name was touched.
