@@ -3,6 +3,8 @@
 // overlong forms, surrogates and code points beyond U+10FFFF are not UTF-8.
 #include "model/text.h"
 
+#include "model/json_cursor.h"
+
 static_assert(sizeof(wchar_t) == 4, "the shim is for systems with 32-bit wide characters");
 
 namespace model {
@@ -10,24 +12,7 @@ namespace model {
 std::string ToUtf8(const std::wstring& text)
 {
     std::string out;
-    for (wchar_t wide : text) {
-        auto code = static_cast<unsigned>(wide);
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    for (wchar_t wide : text) AppendUtf8(out, static_cast<unsigned>(wide));
     return out;
 }
 

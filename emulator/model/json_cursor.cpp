@@ -15,6 +15,9 @@ bool Digit(char c)
     return c >= '0' && c <= '9';
 }
 
+
+} // namespace
+
 void AppendUtf8(std::string& out, unsigned code)
 {
     if (code < 0x80) {
@@ -33,8 +36,6 @@ void AppendUtf8(std::string& out, unsigned code)
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
-
-} // namespace
 
 JsonCursor::Kind JsonCursor::Peek()
 {

@@ -9,6 +9,9 @@
 
 namespace model {
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, unsigned code);
+
 // Anything that is not the JSON the reader asked for: bad syntax, a value of another type, a
 // number beyond double, a key given twice in one object, text that ends too soon.
 struct JsonError : std::runtime_error {

@@ -174,6 +174,28 @@ Json Comment(const std::string& text, double x, double y, double height, double 
                       {"charSize", NumberList({height, height, 0.0, step})}}}};
 }
 
+void AddBenchmarkContent(Json& d)
+{
+    for (int s = 0; s < 25; ++s) {
+        Json elements = Json::array();
+        for (int k = 0; k < 100; ++k) {
+            double x = s * 10.0 + k;
+            elements.push_back(k % 10 == 0 ? Circle(x, k, 3.0) : Line(x, 0, x + 5, k));
+        }
+        AddSegment(d, 1, 0, elements);
+    }
+    for (int c = 0; c < 20; ++c) {
+        AddSegment(d, 1, 2, Json::array({Comment("note " + std::to_string(c), c * 12.0, -20.0)}));
+        AddSegment(d, 1, 1, Json::array({Dimension(16, {c * 10.0, 0.0}, {c * 10.0 + 10, 0.0}, {c * 10.0 + 5, -5.0})}));
+    }
+    for (int s = 0; s < 5; ++s) {
+        Json elements = Json::array();
+        for (int k = 0; k < 100; ++k) elements.push_back(Line(k, s * 5.0, k + 1, s * 5.0 + 5));
+        AddSegment(d, 2, 0, elements);
+        AddSegment(d, 2, 2, Json::array({Comment("title " + std::to_string(s), 0, s * 5.0)}));
+    }
+}
+
 void WriteDrawing(const std::wstring& path, const Json& drawing)
 {
     std::string text = drawing.dump(2);

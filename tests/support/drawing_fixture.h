@@ -52,6 +52,10 @@ Json Dimension(int kind, Json a, Json b, Json at, int mode = 1, double measure =
 // A comment line of kind 33 at (x, y), character height `height`, line step `step`.
 Json Comment(const std::string& text, double x, double y, double height = 2.5, double step = 5.0);
 
+// About 3000 primitives in segments of 100 over both frames, with 20 comments and 20 dimensions
+// in the figure frame and 5 comments in the title frame: the drawing of the batch benchmarks.
+void AddBenchmarkContent(Json& drawing);
+
 // --- files and the host -----------------------------------------------------------------------
 
 // Writes the JSON to the file (a test failure when that is impossible).
