@@ -15,6 +15,7 @@ from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Vec3, bulge_to_arc
 
 from drawing_file import new_drawing
+from gc_paused import gc_paused
 
 FIGURE, TITLE = 1, 2
 FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
@@ -479,6 +480,11 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
     scale: paper mm per figure mm, or None for the file's own (its main viewport's, else 1).
     as_title: the whole model space goes to the title frame. sheet: another document whose
     model space becomes the title frame, the figure centred on it."""
+    with gc_paused():
+        return _imported(document, scale, title_layers, as_title, sheet)
+
+
+def _imported(document, scale, title_layers, as_title, sheet):
     paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
     viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
     if scale is None:
