@@ -116,7 +116,7 @@ def run_import(args):
 def run_export(args):
     try:
         drawing = read_drawing(args.drawing)
-        document = export_drawing(drawing)
+        document = export_drawing(drawing, release=True)
     except DrawingFileError as e:
         print(f"dxf: {e}", file=sys.stderr)
         return 1

@@ -148,13 +148,15 @@ def _write_element(msp, element, at, k, attribs):
         dim.render()
 
 
-def export_drawing(drawing):
-    """The ezdxf document of a drawing: both frames placed on paper by origin and scale."""
+def export_drawing(drawing, release=False):
+    """The ezdxf document of a drawing: both frames placed on paper by origin and scale.
+    release: each segment's elements are dropped once they are in the document, so that a big
+    drawing and its document are not both whole in memory; the drawing is no use after."""
     with gc_paused():
-        return _exported(drawing)
+        return _exported(drawing, release)
 
 
-def _exported(drawing):
+def _exported(drawing, release):
     doc = _new_document()
     msp = doc.modelspace()
     layers = _Layers(doc)
@@ -173,4 +175,6 @@ def _exported(drawing):
             attribs = {"layer": layers.name(segment.get("source"), number)}
             for element in segment.get("elements", []):
                 _write_element(msp, element, at, k, attribs)
+            if release:
+                segment.clear()
     return doc
