@@ -62,26 +62,27 @@ def measure(paths, folder):
     drawing_path = os.path.join(folder, "drawing.pls")
     out_path = os.path.join(folder, "out.dxf")
     for path in paths:
-        # Each side starts with no documents of the other left in memory, which would cost it
-        # the cycle collector's walks over them.
+        # Every step starts with no document of an earlier step left in memory: freeing that
+        # (ezdxf's entities refer to each other, only the cycle collector frees them) and the
+        # collector's walks over it would be charged to the step.
         gc.collect()
         t0 = time.perf_counter()
         doc = open_dxf(path)
         t1 = time.perf_counter()
         doc.saveas(out_path)
-        t2 = time.perf_counter()
+        times["write"] += time.perf_counter() - t1
         times["read"] += t1 - t0
-        times["write"] += t2 - t1
         del doc
 
         gc.collect()
         t0 = time.perf_counter()
         save_drawing(import_document(open_dxf(path)).drawing, drawing_path)
-        t1 = time.perf_counter()
+        times["import"] += time.perf_counter() - t0
+
+        gc.collect()
+        t0 = time.perf_counter()
         export_drawing(read_drawing(drawing_path), release=True).saveas(out_path)
-        t2 = time.perf_counter()
-        times["import"] += t1 - t0
-        times["export"] += t2 - t1
+        times["export"] += time.perf_counter() - t0
     return times
 
 
