@@ -171,7 +171,7 @@ class _Importer:
         extrusion = insert.dxf.get("extrusion", None)
         if abs(sx) != abs(sy) or sx == 0 or not (extrusion is None or Vec3(extrusion) == Z_AXIS):
             return None
-        key = (insert.dxf.name, frame is self.figure, by_layer, inherited)
+        key = (insert.dxf.name, frame, by_layer, inherited)
         block = self.block_elements.get(key)
         if block is None:
             block = self._block_elements(insert.block(), frame, by_layer, inherited)
