@@ -4,6 +4,8 @@ import json
 import os
 import tempfile
 
+from gc_paused import gc_paused
+
 
 class DrawingFileError(Exception):
     """A drawing file that cannot be read or written; the message names the file."""
@@ -26,7 +28,7 @@ def frame_of(drawing, number):
 
 def read_drawing(path):
     try:
-        with open(path, encoding="utf-8") as f:
+        with open(path, encoding="utf-8") as f, gc_paused():
             drawing = json.load(f)
     except OSError as e:
         raise DrawingFileError(f"{path}: cannot be read ({e.strerror or e})") from e

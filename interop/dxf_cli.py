@@ -15,6 +15,7 @@ from drawing_file import DrawingFileError, read_drawing, save_drawing, write_ato
 from dxf_export import export_drawing
 from dxf_import import import_document
 from dxf_open import DxfInputError, open_dxf
+from gc_paused import gc_paused
 
 
 def parse_scale(text):
@@ -114,9 +115,16 @@ def run_import(args):
 
 
 def run_export(args):
+    # The drawing and its document stay whole until the program ends: the cycle collector
+    # would walk their millions of objects while the document is written, for nothing.
+    with gc_paused():
+        return _export(args)
+
+
+def _export(args):
     try:
         drawing = read_drawing(args.drawing)
-        document = export_drawing(drawing)
+        document = export_drawing(drawing, release=True)
     except DrawingFileError as e:
         print(f"dxf: {e}", file=sys.stderr)
         return 1

@@ -5,9 +5,12 @@ import re
 
 import ezdxf
 from ezdxf import units
+from ezdxf.entities import Arc, Circle, Line, LWPolyline, Point, Text
+from ezdxf.math import Vec3
 from ezdxf.tools import standards
 
 from drawing_file import frame_of
+from gc_paused import gc_paused
 
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
 TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
@@ -69,6 +72,21 @@ def _new_document():
     return doc
 
 
+def _add(space, cls, attribs, values):
+    """Adds an entity of cls with the segment's attribs and the element's values to space.
+    All of them are valid by construction (floats, Vec3, names of defined layers and line
+    types), so they are set without ezdxf's check of each attribute, which costs more than
+    writing the entity does."""
+    entity = cls()
+    put = entity.dxf.unprotected_set
+    for key, value in attribs.items():
+        put(key, value)
+    for key, value in values.items():
+        put(key, value)
+    space.add_entity(entity)
+    return entity
+
+
 def _write_element(msp, element, at, k, attribs):
     """Adds the entity of one element; at maps frame coordinates to paper mm, k is the
     frame's scale."""
@@ -77,19 +95,22 @@ def _write_element(msp, element, at, k, attribs):
         attribs = dict(attribs, linetype=style)
     if "line" in element:
         x1, y1, x2, y2 = element["line"]
-        msp.add_line(at(x1, y1), at(x2, y2), dxfattribs=attribs)
+        _add(msp, Line, attribs, {"start": Vec3(at(x1, y1)), "end": Vec3(at(x2, y2))})
     elif "point" in element:
-        msp.add_point(at(*element["point"]), dxfattribs=attribs)
+        _add(msp, Point, attribs, {"location": Vec3(at(*element["point"]))})
     elif "circle" in element:
         cx, cy, r = element["circle"]
-        msp.add_circle(at(cx, cy), r * k, dxfattribs=attribs)
+        _add(msp, Circle, attribs, {"center": Vec3(at(cx, cy)), "radius": float(r * k)})
     elif "arc" in element:
         cx, cy, x1, y1, x2, y2, r = element["arc"]
         a1 = math.degrees(math.atan2(y1 - cy, x1 - cx))
         a2 = math.degrees(math.atan2(y2 - cy, x2 - cx))
-        msp.add_arc(at(cx, cy), r * k, a1, a2, dxfattribs=attribs)
+        _add(msp, Arc, attribs, {"center": Vec3(at(cx, cy)), "radius": float(r * k),
+                                 "start_angle": float(a1), "end_angle": float(a2)})
     elif "polyline" in element:
-        msp.add_lwpolyline([at(x, y) for x, y in element["polyline"]], dxfattribs=attribs)
+        polyline = _add(msp, LWPolyline, attribs, {})
+        polyline.set_points([at(x, y) for x, y in element["polyline"]])
+        polyline.closed = False
     elif "rectangle" in element:
         value = element["rectangle"]
         if isinstance(value[0], list):
@@ -97,14 +118,21 @@ def _write_element(msp, element, at, k, attribs):
         else:
             x1, y1, x2, y2 = value
             corners = [(x1, y1), (x2, y1), (x2, y2), (x1, y2)]
-        msp.add_lwpolyline([at(x, y) for x, y in corners], close=True, dxfattribs=attribs)
+        polyline = _add(msp, LWPolyline, attribs, {})
+        polyline.set_points([at(x, y) for x, y in corners])
+        polyline.closed = True
     elif "comment" in element:
         c = element["comment"]
         size = c.get("charSize", [2.5, 2.5, 0, 5])
         height = size[0] if size[0] > 0 else 2.5
-        msp.add_text(c["text"], dxfattribs=dict(
-            attribs, style=TEXT_STYLE, height=height, insert=at(*c["at"]),
-            rotation=math.degrees(c.get("angle", 0.0)), width=size[1] / height if size[1] > 0 else 1.0))
+        text = _add(msp, Text, attribs, {
+            "style": TEXT_STYLE, "insert": Vec3(at(*c["at"])),
+            "rotation": float(math.degrees(c.get("angle", 0.0)))})
+        # Text, height and width factor have ezdxf's checks and fixes (line breaks, sizes
+        # that are not above 0).
+        text.dxf.text = str(c["text"])
+        text.dxf.height = height
+        text.dxf.width = size[1] / height if size[1] > 0 else 1.0
     elif "dimension" in element:
         d = element["dimension"]
         p1, p2, p3 = (at(*p) for p in d["points"][:3])
@@ -120,8 +148,15 @@ def _write_element(msp, element, at, k, attribs):
         dim.render()
 
 
-def export_drawing(drawing):
-    """The ezdxf document of a drawing: both frames placed on paper by origin and scale."""
+def export_drawing(drawing, release=False):
+    """The ezdxf document of a drawing: both frames placed on paper by origin and scale.
+    release: each segment's elements are dropped once they are in the document, so that a big
+    drawing and its document are not both whole in memory; the drawing is no use after."""
+    with gc_paused():
+        return _exported(drawing, release)
+
+
+def _exported(drawing, release):
     doc = _new_document()
     msp = doc.modelspace()
     layers = _Layers(doc)
@@ -140,4 +175,6 @@ def export_drawing(drawing):
             attribs = {"layer": layers.name(segment.get("source"), number)}
             for element in segment.get("elements", []):
                 _write_element(msp, element, at, k, attribs)
+            if release:
+                segment.clear()
     return doc

@@ -12,9 +12,10 @@ import re
 from ezdxf import path as ezpath
 from ezdxf import units
 from ezdxf.lldxf.encoding import decode_dxf_unicode
-from ezdxf.math import Vec3, bulge_to_arc
+from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 
 from drawing_file import new_drawing
+from gc_paused import gc_paused
 
 FIGURE, TITLE = 1, 2
 FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
@@ -92,6 +93,7 @@ class _Importer:
         self.skipped = collections.Counter()
         self.attribute_definitions = {}
         self.linetype_styles = {}
+        self.block_elements = {}
         self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
                                 for layer in document.layers}
         self.figure = _Frame(self.unit)
@@ -129,12 +131,16 @@ class _Importer:
         def skip(entity, _reason):
             skipped[entity.dxftype()] += 1
 
+        inherited = (layer, self._linetype_name(insert, parent))
         try:
             if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
                 raise ValueError("no block to expand")
-            places = [(list(single.virtual_entities(skipped_entity_callback=skip)),
-                       list(single.attribs))
-                      for single in (insert.multi_insert() if insert.mcount > 1 else [insert])]
+            places = []
+            for single in insert.multi_insert() if insert.mcount > 1 else [insert]:
+                placed = self._placed_block(single, frame, by_layer, inherited)
+                if placed is None:
+                    placed = list(single.virtual_entities(skipped_entity_callback=skip))
+                places.append((placed, list(single.attribs)))
         except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError,
                 KeyError):
             self.skipped["INSERT"] += 1
@@ -147,12 +153,60 @@ class _Importer:
         if definitions is None:
             definitions = sum(1 for entity in insert.block() if entity.dxftype() == "ATTDEF")
             self.attribute_definitions[name] = definitions
-        inherited = (layer, self._linetype_name(insert, parent))
-        for entities, attributes in places:
+        for placed, attributes in places:
             if definitions:
                 self.skipped["ATTDEF"] += definitions
-            self.walk(entities, frame, by_layer, inherited, depth + 1)
+            if isinstance(placed, _PlacedBlock):
+                placed.add_to(self)
+            else:
+                self.walk(placed, frame, by_layer, inherited, depth + 1)
             self.walk(attributes, frame, by_layer, inherited, depth + 1)
+
+    def _placed_block(self, insert, frame, by_layer, inherited):
+        """The block's elements where the reference puts them, made from the block's own
+        elements converted once, for a reference that only turns, moves, scales alike in x and
+        y, or mirrors its block in the sheet's plane, and a block of lines, points, circles,
+        arcs and polylines in that plane; None for any other, which ezdxf then expands."""
+        sx, sy = insert.dxf.get("xscale", 1.0), insert.dxf.get("yscale", 1.0)
+        extrusion = insert.dxf.get("extrusion", None)
+        if abs(sx) != abs(sy) or sx == 0 or not (extrusion is None or Vec3(extrusion) == Z_AXIS):
+            return None
+        key = (insert.dxf.name, frame, by_layer, inherited)
+        block = self.block_elements.get(key)
+        if block is None:
+            block = self._block_elements(insert.block(), frame, by_layer, inherited)
+            self.block_elements[key] = block
+        if not block:
+            return None
+        return _PlacedBlock(block, insert.matrix44(), sx * sy < 0)
+
+    def _block_elements(self, block, frame, by_layer, inherited):
+        """The elements of a block in its own coordinates as walk would make them, one entry
+        per entity: (its DXF type, target frame, segment kind, layer, elements) or (its DXF
+        type, None, ...) for one not converted; False for a block that holds anything else."""
+        entries = []
+        for entity in block:
+            kind = entity.dxftype()
+            if kind == "ATTDEF":
+                continue
+            if kind not in _PLACEABLE or (kind != "LINE" and kind != "POINT"
+                                          and not self._flat_z(entity)[0]):
+                return False
+            layer = entity.dxf.get("layer", "0")
+            if layer == "0":
+                layer = inherited[0]
+            target = frame
+            if by_layer and layer.upper() in self.title_layers:
+                target = self.model_title
+            try:
+                made = self._made(entity, kind, target, layer, inherited)
+            except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError):
+                made = None
+            if made:
+                entries.append((kind, target) + made)
+            else:
+                entries.append((kind, None, None, layer, None))
+        return entries
 
     def _linetype_name(self, entity, parent):
         name = entity.dxf.get("linetype", "BYLAYER")
@@ -168,12 +222,20 @@ class _Importer:
     # --- one entity ----------------------------------------------------------------------
 
     def _convert(self, entity, kind, frame, layer, parent):
-        convert = _CONVERTERS.get(kind)
-        if convert is None:
-            return False
-        made = convert(self, entity, frame)
+        made = self._made(entity, kind, frame, layer, parent)
         if not made:
             return False
+        frame.add(*made)
+        return True
+
+    def _made(self, entity, kind, frame, layer, parent):
+        """The entity's (segment kind, layer, elements) in frame, or None."""
+        convert = _CONVERTERS.get(kind)
+        if convert is None:
+            return None
+        made = convert(self, entity, frame)
+        if not made:
+            return None
         segment_kind, elements = made
         key = (entity.dxf.get("linetype", "BYLAYER"), layer, parent)
         style = self.linetype_styles.get(key)
@@ -183,8 +245,7 @@ class _Importer:
         if style and segment_kind == FIGURE_SEGMENT:
             for element in elements:
                 element["style"] = style
-        frame.add(segment_kind, layer, elements)
-        return True
+        return segment_kind, layer, elements
 
     def _xy(self, point, frame):
         return [point[0] * frame.factor, point[1] * frame.factor]
@@ -199,7 +260,8 @@ class _Importer:
         return abs(x) < 1e-12 and abs(y) < 1e-12, z < 0
 
     def line(self, e, frame):
-        return FIGURE_SEGMENT, [{"line": self._xy(e.dxf.start, frame) + self._xy(e.dxf.end, frame)}]
+        start, end, f = e.dxf.start, e.dxf.end, frame.factor
+        return FIGURE_SEGMENT, [{"line": [start.x * f, start.y * f, end.x * f, end.y * f]}]
 
     def point(self, e, frame):
         return FIGURE_SEGMENT, [{"point": self._xy(e.dxf.location, frame)}]
@@ -243,7 +305,9 @@ class _Importer:
             vertices = [(v.dxf.location.x, v.dxf.location.y, v.dxf.get("bulge", 0.0))
                         for v in e.vertices]
             closed = e.is_closed
-        ocs = e.ocs() if e.dxftype() == "LWPOLYLINE" or e.is_2d_polyline else None
+        # Without an extrusion the entity's own coordinates are the sheet's.
+        ocs = e.ocs() if (e.dxftype() == "LWPOLYLINE" or e.is_2d_polyline) \
+            and e.dxf.hasattr("extrusion") else None
         elevation = e.dxf.get("elevation", 0.0)
         if not isinstance(elevation, (int, float)):
             elevation = Vec3(elevation).z
@@ -318,7 +382,7 @@ class _Importer:
             return None
         height = e.dxf.get("height", 2.5)
         width_factor = e.dxf.get("width", 1.0)
-        ocs = e.ocs()
+        ocs = e.ocs() if e.dxf.hasattr("extrusion") else None
         _flat, mirrored = self._flat_z(e)
         angle = math.radians(e.dxf.get("rotation", 0.0))
         if mirrored:
@@ -337,7 +401,7 @@ class _Importer:
             local = math.radians(e.dxf.get("rotation", 0.0))
             base = (ap[0] - dx * math.cos(local) + dy * math.sin(local),
                     ap[1] - dx * math.sin(local) - dy * math.cos(local), ap[2])
-        at = self._xy(ocs.to_wcs(base), frame)
+        at = self._xy(ocs.to_wcs(base) if ocs is not None else base, frame)
         return COMMENT_SEGMENT, [self._comment(content, at, angle, height, width_factor,
                                                1.6 * height, frame)]
 
@@ -412,6 +476,59 @@ _CONVERTERS = {
 }
 
 
+# Entities of a block that _PlacedBlock places without ezdxf's expansion.
+_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE"}
+
+
+class _PlacedBlock:
+    """A block's elements (_Importer._block_elements) placed by a reference's matrix: a turn,
+    a move, a scale alike in x and y, and maybe a mirror, which reverses the arcs."""
+
+    def __init__(self, entries, matrix, mirrored):
+        self.entries = entries
+        (a, b, _c, _d), (c, d, _e, _f), _z, (tx, ty, _tz, _w) = matrix.rows()
+        self.abcd = a, b, c, d
+        self.translation = tx, ty
+        self.scale = math.hypot(a, b)
+        self.mirrored = mirrored
+
+    def add_to(self, importer):
+        a, b, c, d = self.abcd
+        scale, mirrored = self.scale, self.mirrored
+        written, skipped = importer.written, importer.skipped
+        for kind, frame, segment_kind, layer, elements in self.entries:
+            if frame is None:
+                skipped[kind] += 1
+                continue
+            written[kind] += 1
+            f = frame.factor
+            tx, ty = self.translation[0] * f, self.translation[1] * f
+
+            def at(x, y):
+                return [x * a + y * c + tx, x * b + y * d + ty]
+
+            placed = []
+            for element in elements:
+                (key, value), = ((k, v) for k, v in element.items() if k != "style")
+                if key == "line":
+                    new = {"line": at(value[0], value[1]) + at(value[2], value[3])}
+                elif key == "polyline":
+                    new = {"polyline": [at(x, y) for x, y in value]}
+                elif key == "arc":
+                    start, end = at(value[2], value[3]), at(value[4], value[5])
+                    if mirrored:
+                        start, end = end, start
+                    new = {"arc": at(value[0], value[1]) + start + end + [value[6] * scale]}
+                elif key == "circle":
+                    new = {"circle": at(value[0], value[1]) + [value[2] * scale]}
+                else:
+                    new = {"point": at(value[0], value[1])}
+                if "style" in element:
+                    new["style"] = element["style"]
+                placed.append(new)
+            frame.add(segment_kind, layer, placed)
+
+
 def _paper_layouts(document):
     """Paper-space layouts in tab order."""
     layouts = [layout for layout in document.layouts if layout.name != "Model"]
@@ -479,6 +596,11 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
     scale: paper mm per figure mm, or None for the file's own (its main viewport's, else 1).
     as_title: the whole model space goes to the title frame. sheet: another document whose
     model space becomes the title frame, the figure centred on it."""
+    with gc_paused():
+        return _imported(document, scale, title_layers, as_title, sheet)
+
+
+def _imported(document, scale, title_layers, as_title, sheet):
     paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
     viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
     if scale is None:

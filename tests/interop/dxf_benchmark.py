@@ -5,10 +5,12 @@ every DXF file of LibreCAD's library, and on one generated DXF of 100,000 entiti
     tests/interop/dxf_benchmark.py [--entities N]
 
 import = read the DXF with ezdxf, convert, save the drawing file; export = read the drawing file,
-build the DXF document, save it. The baseline is ezdxf reading the DXF and saving it again.
+build the DXF document (dropping the drawing's elements as they go in, as scripts/dxf export does),
+save it. The baseline is ezdxf reading the DXF and saving it again.
 """
 
 import argparse
+import gc
 import os
 import sys
 import tempfile
@@ -60,21 +62,27 @@ def measure(paths, folder):
     drawing_path = os.path.join(folder, "drawing.pls")
     out_path = os.path.join(folder, "out.dxf")
     for path in paths:
+        # Every step starts with no document of an earlier step left in memory: freeing that
+        # (ezdxf's entities refer to each other, only the cycle collector frees them) and the
+        # collector's walks over it would be charged to the step.
+        gc.collect()
         t0 = time.perf_counter()
         doc = open_dxf(path)
         t1 = time.perf_counter()
         doc.saveas(out_path)
-        t2 = time.perf_counter()
+        times["write"] += time.perf_counter() - t1
         times["read"] += t1 - t0
-        times["write"] += t2 - t1
+        del doc
 
+        gc.collect()
         t0 = time.perf_counter()
         save_drawing(import_document(open_dxf(path)).drawing, drawing_path)
-        t1 = time.perf_counter()
-        export_drawing(read_drawing(drawing_path)).saveas(out_path)
-        t2 = time.perf_counter()
-        times["import"] += t1 - t0
-        times["export"] += t2 - t1
+        times["import"] += time.perf_counter() - t0
+
+        gc.collect()
+        t0 = time.perf_counter()
+        export_drawing(read_drawing(drawing_path), release=True).saveas(out_path)
+        times["export"] += time.perf_counter() - t0
     return times
 
 
