@@ -8,7 +8,7 @@ The drawings are parts of LibreCAD's library, each framed in one of the library'
 with a full title block and parts list (A4V.dxf, A3H.dxf: about 4,000 entities each), and
 written as a DXF of its own (prepared first, not timed). Tilomer's way: scripts/dxf import
 of all of them, one session of the host stand-in (vekhost.exe under wine on a virtual display)
-that composes them with the automatic layout, picking them in the dialog 250 at a time, and
+that composes them with the automatic layout, picking them all in the dialog at once, and
 scripts/dxf export of the composed sheet. Run it after scripts/build.
 """
 
@@ -33,7 +33,7 @@ from dxf_library_demo import LIBRARY, sheet_and_scale  # noqa: E402
 from dxf_open import open_dxf  # noqa: E402
 from test_library import library_files  # noqa: E402
 
-PICK = 250
+PICK = 999
 # The library's sheets with a full title block and parts list, by the paper the part needs.
 DENSE_SHEETS = {"A4": "A4V.dxf", "A3": "A3H.dxf"}
 
