@@ -1,7 +1,5 @@
 #include "placement/continuous_place.h"
 
-#include <cstdlib>
-
 #include "geometry/insert.h"
 #include "host/VekLib.h"
 #include "placement/flow_support.h"
