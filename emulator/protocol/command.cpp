@@ -5,6 +5,7 @@
 
 #include "model/host_drawing_api.h"
 #include "protocol/host_protocol_api.h"
+#include "protocol/number_text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,17 +24,6 @@ struct QueuedEvent {
 // Events given while one is being handled wait here.
 std::deque<QueuedEvent> g_queue;
 bool g_delivering = false;
-
-// Shortest decimal text that reads back as the same double.
-std::wstring FormatNumber(double value)
-{
-    char buffer[64];
-    for (int digits = 0; digits <= 17; ++digits) {
-        snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-        if (strtod(buffer, nullptr) == value) break;
-    }
-    return std::wstring(buffer, buffer + strlen(buffer));
-}
 
 // The event in the words of a session script.
 std::wstring Describe(const QueuedEvent& event)

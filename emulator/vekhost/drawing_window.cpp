@@ -5,6 +5,7 @@
 #include "model/host_drawing_api.h"
 #include "model/host_view_api.h"
 #include "protocol/host_protocol_api.h"
+#include "protocol/number_text.h"
 #include "sheet_render.h"
 #include "view_transform.h"
 
@@ -95,16 +96,6 @@ RECT EndButtonRect()
     r.top += 6;
     r.bottom -= 6;
     return r;
-}
-
-std::wstring FormatNumber(double value)
-{
-    char buffer[64];
-    for (int digits = 0; digits <= 17; ++digits) {
-        snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-        if (strtod(buffer, nullptr) == value) break;
-    }
-    return std::wstring(buffer, buffer + strlen(buffer));
 }
 
 VekViewState ViewState()
