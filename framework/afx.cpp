@@ -124,19 +124,6 @@ int CString::Replace(WCHAR chOld, WCHAR chNew)
     return count;
 }
 
-int CString::Replace(LPCWSTR pszOld, LPCWSTR pszNew)
-{
-    if (pszOld == nullptr || *pszOld == 0) return 0;
-    std::wstring from(pszOld), to(pszNew ? pszNew : L"");
-    int count = 0;
-    for (size_t pos = m_str.find(from); pos != std::wstring::npos;
-         pos = m_str.find(from, pos + to.size())) {
-        m_str.replace(pos, from.size(), to);
-        ++count;
-    }
-    return count;
-}
-
 int CString::Insert(int iIndex, LPCWSTR psz)
 {
     if (iIndex < 0) iIndex = 0;

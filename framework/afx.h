@@ -57,7 +57,6 @@ public:
     CString() = default;
     CString(LPCWSTR psz) : m_str(psz ? psz : L"") {}
     CString(LPCWSTR pch, int nLength) : m_str(pch, nLength > 0 ? nLength : 0) {}
-    CString(WCHAR ch, int nRepeat = 1) : m_str(nRepeat > 0 ? nRepeat : 0, ch) {}
 
     int GetLength() const { return static_cast<int>(m_str.size()); }
     BOOL IsEmpty() const { return m_str.empty(); }
@@ -90,7 +89,6 @@ public:
     int ReverseFind(WCHAR ch) const;
 
     int Replace(WCHAR chOld, WCHAR chNew);
-    int Replace(LPCWSTR pszOld, LPCWSTR pszNew);
     int Insert(int iIndex, LPCWSTR psz);
 
     void Format(LPCWSTR pszFormat, ...);
