@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "host/VekLib.h"
+#include "shell/workspace.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ namespace {
 const int kLongestWholePath = MAX_PATH - 1;
 // A message names at most this many files.
 const INT_PTR kNamedFiles = 5;
-
-CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(L'\\') + 1); }
 
 bool BeginsWithNoCase(const wchar_t* text, const CString& start)
 {
@@ -24,7 +23,7 @@ bool BeginsWithNoCase(const wchar_t* text, const CString& start)
 // path that the system cut to that entry's beginning.
 bool LongerEntryBegins(const CString& path)
 {
-    CString name = NameOf(path);
+    CString name = FileNameOfPath(path);
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(path + L"*", &found);
     if (find == INVALID_HANDLE_VALUE) return false;

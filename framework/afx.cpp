@@ -1,25 +1,11 @@
 #include "afx.h"
 
 #include <cwchar>
-#include <cwctype>
 #include <vector>
 
 CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), nullptr};
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
-
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
-{
-    for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass) {
-        if (c == pBaseClass) return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
-{
-    return GetRuntimeClass()->IsDerivedFrom(pClass);
-}
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CInvalidArgException, CException)
@@ -32,12 +18,6 @@ WCHAR CString::GetAt(int nIndex) const
 {
     if (nIndex < 0 || nIndex >= GetLength()) AfxThrowInvalidArgException();
     return m_str[static_cast<size_t>(nIndex)];
-}
-
-void CString::SetAt(int nIndex, WCHAR ch)
-{
-    if (nIndex < 0 || nIndex >= GetLength()) AfxThrowInvalidArgException();
-    m_str[static_cast<size_t>(nIndex)] = ch;
 }
 
 CString& CString::operator=(LPCWSTR psz)
@@ -84,8 +64,6 @@ CString operator+(LPCWSTR a, const CString& b)
     r += b;
     return r;
 }
-
-int CString::Compare(LPCWSTR psz) const { return wcscmp(m_str.c_str(), psz ? psz : L""); }
 
 int CString::CompareNoCase(LPCWSTR psz) const { return _wcsicmp(m_str.c_str(), psz ? psz : L""); }
 
@@ -146,44 +124,12 @@ int CString::Replace(WCHAR chOld, WCHAR chNew)
     return count;
 }
 
-int CString::Replace(LPCWSTR pszOld, LPCWSTR pszNew)
-{
-    if (pszOld == nullptr || *pszOld == 0) return 0;
-    std::wstring from(pszOld), to(pszNew ? pszNew : L"");
-    int count = 0;
-    for (size_t pos = m_str.find(from); pos != std::wstring::npos;
-         pos = m_str.find(from, pos + to.size())) {
-        m_str.replace(pos, from.size(), to);
-        ++count;
-    }
-    return count;
-}
-
 int CString::Insert(int iIndex, LPCWSTR psz)
 {
     if (iIndex < 0) iIndex = 0;
     if (iIndex > GetLength()) iIndex = GetLength();
     m_str.insert(static_cast<size_t>(iIndex), psz ? psz : L"");
     return GetLength();
-}
-
-int CString::Delete(int iIndex, int nCount)
-{
-    if (iIndex < 0) iIndex = 0;
-    if (iIndex < GetLength() && nCount > 0) m_str.erase(static_cast<size_t>(iIndex), static_cast<size_t>(nCount));
-    return GetLength();
-}
-
-CString& CString::MakeUpper()
-{
-    for (auto& c : m_str) c = static_cast<wchar_t>(towupper(c));
-    return *this;
-}
-
-CString& CString::MakeLower()
-{
-    for (auto& c : m_str) c = static_cast<wchar_t>(towlower(c));
-    return *this;
 }
 
 void CString::Format(LPCWSTR pszFormat, ...)
@@ -208,19 +154,6 @@ void CString::FormatV(LPCWSTR pszFormat, va_list args)
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
     _vsnwprintf(buffer.data(), buffer.size(), pszFormat, args);
     m_str.assign(buffer.data(), static_cast<size_t>(length));
-}
-
-LPWSTR CString::GetBuffer(int nMinBufferLength)
-{
-    if (nMinBufferLength > GetLength()) m_str.resize(static_cast<size_t>(nMinBufferLength));
-    return &m_str[0];
-}
-
-void CString::ReleaseBuffer(int nNewLength)
-{
-    if (nNewLength < 0) nNewLength = static_cast<int>(wcsnlen(m_str.c_str(), m_str.size()));
-    if (nNewLength > GetLength()) nNewLength = GetLength();
-    m_str.resize(static_cast<size_t>(nNewLength));
 }
 
 // --- CFileFind --------------------------------------------------------------------------------
@@ -268,8 +201,6 @@ BOOL CFileFind::FindNextFile()
     m_hasNext = ::FindNextFileW(m_hFind, &m_next) ? TRUE : FALSE;
     return m_hasNext;
 }
-
-CString CFileFind::GetFileName() const { return m_hasCurrent ? CString(m_found.cFileName) : CString(); }
 
 CString CFileFind::GetFilePath() const { return m_hasCurrent ? m_strRoot + m_found.cFileName : CString(); }
 

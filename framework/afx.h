@@ -14,7 +14,6 @@ struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
     CRuntimeClass* m_pBaseClass;
-    BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -34,7 +33,6 @@ public:
     static CRuntimeClass classCObject;
     virtual CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject() = default;
-    BOOL IsKindOf(const CRuntimeClass* pClass) const;
 
 protected:
     CObject() = default;
@@ -59,14 +57,11 @@ public:
     CString() = default;
     CString(LPCWSTR psz) : m_str(psz ? psz : L"") {}
     CString(LPCWSTR pch, int nLength) : m_str(pch, nLength > 0 ? nLength : 0) {}
-    CString(WCHAR ch, int nRepeat = 1) : m_str(nRepeat > 0 ? nRepeat : 0, ch) {}
 
     int GetLength() const { return static_cast<int>(m_str.size()); }
     BOOL IsEmpty() const { return m_str.empty(); }
-    void Empty() { m_str.clear(); }
     WCHAR GetAt(int nIndex) const;
     WCHAR operator[](int nIndex) const { return GetAt(nIndex); }
-    void SetAt(int nIndex, WCHAR ch);
     operator LPCWSTR() const { return m_str.c_str(); }
     LPCWSTR GetString() const { return m_str.c_str(); }
 
@@ -82,7 +77,6 @@ public:
     friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
     friend bool operator!=(const CString& a, LPCWSTR b) { return !(a == b); }
 
-    int Compare(LPCWSTR psz) const;
     int CompareNoCase(LPCWSTR psz) const;
 
     CString Left(int nCount) const;
@@ -95,19 +89,10 @@ public:
     int ReverseFind(WCHAR ch) const;
 
     int Replace(WCHAR chOld, WCHAR chNew);
-    int Replace(LPCWSTR pszOld, LPCWSTR pszNew);
     int Insert(int iIndex, LPCWSTR psz);
-    int Delete(int iIndex, int nCount = 1);
-    CString& MakeUpper();
-    CString& MakeLower();
 
     void Format(LPCWSTR pszFormat, ...);
     void FormatV(LPCWSTR pszFormat, va_list args);
-
-    // Direct access for Win32 calls that fill a buffer; ReleaseBuffer(-1) takes the text up to its
-    // terminating null.
-    LPWSTR GetBuffer(int nMinBufferLength);
-    void ReleaseBuffer(int nNewLength = -1);
 
 private:
     std::wstring m_str;
@@ -128,7 +113,6 @@ public:
     BOOL FindNextFile();
     void Close();
 
-    CString GetFileName() const;
     CString GetFilePath() const;
     // The folder searched, with a trailing backslash.
     CString GetRoot() const;

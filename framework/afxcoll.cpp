@@ -42,18 +42,6 @@ INT_PTR CStringArray::Append(const CStringArray& src)
     return first;
 }
 
-void CStringArray::Copy(const CStringArray& src)
-{
-    if (this != &src) m_data = src.m_data;
-}
-
-void CStringArray::InsertAt(INT_PTR nIndex, LPCWSTR newElement, INT_PTR nCount)
-{
-    if (nIndex < 0 || nCount < 0) AfxThrowInvalidArgException();
-    if (nIndex > GetSize()) m_data.resize(static_cast<size_t>(nIndex));
-    m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), CString(newElement));
-}
-
 void CStringArray::RemoveAt(INT_PTR nIndex, INT_PTR nCount)
 {
     if (nCount < 0 || nIndex < 0 || nIndex + nCount > GetSize()) AfxThrowInvalidArgException();

@@ -13,8 +13,6 @@ public:
     ~CStringArray() override = default;
 
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_data.size()); }
-    INT_PTR GetCount() const { return GetSize(); }
-    INT_PTR GetUpperBound() const { return GetSize() - 1; }
     BOOL IsEmpty() const { return m_data.empty(); }
     void SetSize(INT_PTR nNewSize);
 
@@ -26,8 +24,6 @@ public:
 
     INT_PTR Add(LPCWSTR newElement);
     INT_PTR Append(const CStringArray& src);
-    void Copy(const CStringArray& src);
-    void InsertAt(INT_PTR nIndex, LPCWSTR newElement, INT_PTR nCount = 1);
     void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1);
     void RemoveAll() { m_data.clear(); }
 

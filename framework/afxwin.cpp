@@ -76,8 +76,6 @@ AFX_MODULE_STATE* AfxGetModuleState()
 
 AFX_MODULE_STATE* AfxGetStaticModuleState() { return &StaticModuleState(); }
 
-HINSTANCE AfxGetInstanceHandle() { return AfxGetModuleState()->m_hCurrentInstanceHandle; }
-
 HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
 
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState)

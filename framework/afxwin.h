@@ -108,7 +108,6 @@ struct AFX_MODULE_STATE {
 AFX_MODULE_STATE* AfxGetModuleState();
 // The module state of the module that this code is linked into.
 AFX_MODULE_STATE* AfxGetStaticModuleState();
-HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 
 // Makes a module state current for the lifetime of the object and restores the previous one.

@@ -37,8 +37,7 @@ private:
 };
 
 // The segments that one insertion has put into the drawing so far. A step that fails after the
-// host's insert takes them out again, so that a drawing is placed whole or not at all and a try
-// again does not place it twice.
+// host's insert takes them out again, so that a drawing is placed whole or not at all.
 using Inserted = std::vector<int>;
 
 // Adds the segments of an open result list, filled by an insert, to `inserted`. True when the

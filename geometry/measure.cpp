@@ -28,14 +28,14 @@ void WidenBoxByArc(Box& box, const VekPrimitive& arc)
         if (VekAriOnchkArc(&arc, &point) == VEK_ON_ARC) WidenBox(box, point.x, point.y);
 }
 
-Point ReadOrigin()
+} // namespace
+
+Point ReadFrameOrigin()
 {
     Point origin = {0.0, 0.0};
     if (VekEnvGetOriginPosition(&origin) == VEK_FAILURE) origin = Point{0.0, 0.0};
     return origin;
 }
-
-} // namespace
 
 bool IsEmptyBox(const Box& box)
 {
@@ -113,10 +113,10 @@ void MeasureDrawing(int index)
     record.frameScale = VekEnvGetFrameScale();
 
     VekEnvSetFrame(VEK_FRAME_FIGURE);
-    record.figureOrigin = ReadOrigin();
+    record.figureOrigin = ReadFrameOrigin();
     MeasureFrameBox(index, VEK_FRAME_FIGURE);
 
     VekEnvSetFrame(VEK_FRAME_TITLE);
-    record.titleOrigin = ReadOrigin();
+    record.titleOrigin = ReadFrameOrigin();
     MeasureFrameBox(index, VEK_FRAME_TITLE);
 }

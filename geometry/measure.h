@@ -4,6 +4,8 @@
 #include "host/VekLib.h"
 #include "shell/batch_state.h"
 
+// The origin of the current frame, (0, 0) when the host reports none.
+Point ReadFrameOrigin();
 // A frame with nothing measurable in it gets kEmptyBox.
 void MeasureFrameBox(int index, int frame);
 void ExtendBoxBySegment(const VekIdEntry& entry, Box& box);

@@ -1,11 +1,7 @@
 #include "placement/flow_support.h"
 
-#include <afxcoll.h>
-
 #include <cmath>
 #include <cstdlib>
-
-#include "shell/workspace.h"
 
 Point ReadyDefaultPoint(int argc, const double* argv)
 {
@@ -54,12 +50,4 @@ bool ReadTypedNumber(const CString& text, double& value)
     if (!std::isfinite(read)) return false;
     value = read;
     return true;
-}
-
-CString FileNameOfPath(const CString& path)
-{
-    CStringArray pieces;
-    SplitString(L"\\", path, pieces);
-    if (pieces.IsEmpty()) return CString();
-    return pieces[pieces.GetUpperBound()];
 }

@@ -21,6 +21,3 @@ bool IsTypedNumber(const CString& text);
 // The value of a typed number: true when the text passes the number test and its value (read
 // with _wtof) is finite. Many digits pass the test yet read as infinity.
 bool ReadTypedNumber(const CString& text, double& value);
-
-// The file name of a path: its last non-empty piece between backslashes.
-CString FileNameOfPath(const CString& path);

@@ -51,15 +51,12 @@ int ManualPlaceExecute(int, void*)
     DrawBoxPreview(q, record.titleBox, kTitleBoxStyle);
     if (motion) return VEK_EXEC_KEEP;
 
-    const bool inserted =
-        g_scalePolicy == 0 ? InsertFittedToTitle(g_placeIndex, q) : InsertAtFigureSize(g_placeIndex, q);
-    if (!inserted) {
-        // The insertion has said why and left nothing of the drawing: it stays the next one, the
-        // prompt names it again and the next click tries it again. Its preview goes in the
-        // figure frame, which the failed insertion may have left for the title frame.
-        VekEnvSetFrame(VEK_FRAME_FIGURE);
-        return VEK_EXEC_KEEP;
-    }
+    // A drawing that cannot be inserted has been reported and left nothing behind: it counts as
+    // placed, and the flow goes on with the next one.
+    if (g_scalePolicy == 0)
+        InsertFittedToTitle(g_placeIndex, q);
+    else
+        InsertAtFigureSize(g_placeIndex, q);
     ++g_placeIndex;
 
     if (g_placeIndex == count) {

@@ -58,9 +58,9 @@ int RowPlaceExecute(int eventType, void*)
     DrawPreviewLine(upperLeft, lowerLeft, kRowPreviewStyle);
     if (motion) return VEK_EXEC_KEEP;
 
-    // A drawing that could not be inserted (the insertion has said why) stays the next one: the
-    // next point, perhaps after a new spacing, tries it again.
-    if (!InsertRowDrawing(q)) return VEK_EXEC_KEEP;
+    // A drawing that cannot be inserted has been reported and left nothing behind: it counts as
+    // placed, and the next point goes on with the next drawing.
+    InsertRowDrawing(q);
     ++g_placeIndex;
     if (g_placeIndex == count) {
         VekEnvSetFrame(g_savedFrame);

@@ -17,14 +17,6 @@
 
 namespace {
 
-// The origin of the current frame, (0, 0) when the host reports none.
-Point ReadOrigin()
-{
-    Point origin = {0.0, 0.0};
-    if (VekEnvGetOriginPosition(&origin) == VEK_FAILURE) origin = {0.0, 0.0};
-    return origin;
-}
-
 void RecordHostDrawing()
 {
     g_drawingScale = VekEnvGetScale();
@@ -32,9 +24,9 @@ void RecordHostDrawing()
     g_savedFrame = VekEnvGetCurrentFrame();
     g_hostDrawingPath = VekFilGetCadDrawingPath();
     VekEnvSetFrame(VEK_FRAME_FIGURE);
-    g_figureOrigin = ReadOrigin();
+    g_figureOrigin = ReadFrameOrigin();
     VekEnvSetFrame(VEK_FRAME_TITLE);
-    g_titleOrigin = ReadOrigin();
+    g_titleOrigin = ReadFrameOrigin();
     VekIddClearSysIdData();
 }
 
@@ -79,6 +71,7 @@ int StartContinuousFlow()
     g_placeIndex = 0;
     g_continuousOffsetY = 0.0;
     g_continuousOffsetX = 0.0;
+    g_continuousPrepared = false;
     VekEnvSetFrame(VEK_FRAME_FIGURE);
     return HandOver(&ContinuousPlaceReady);
 }
@@ -86,10 +79,7 @@ int StartContinuousFlow()
 int StartManualFlow()
 {
     g_placeIndex = 0;
-    g_currentName = g_drawings[0].path;
-    CStringArray pieces;
-    int count = SplitString(L"\\", g_currentName, pieces);
-    if (count > 0) g_currentName = pieces[count - 1];
+    g_currentName = FileNameOfPath(g_drawings[0].path);
     for (int i = 0; i < BatchSize(); ++i) NormaliseRecordBoxes(i);
     VekEnvSetFrame(VEK_FRAME_FIGURE);
     return HandOver(&ManualPlaceReady);

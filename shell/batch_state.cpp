@@ -25,3 +25,4 @@ double g_continuousSpacing = 20.0;
 Point g_continuousStart = {0.0, 0.0};
 double g_continuousOffsetX = 0.0;
 double g_continuousOffsetY = 0.0;
+bool g_continuousPrepared = false;

@@ -69,3 +69,7 @@ extern double g_continuousSpacing;
 extern Point g_continuousStart;
 extern double g_continuousOffsetX;
 extern double g_continuousOffsetY;
+// Whether the continuous flow's start point has prepared this batch's drawings. The driver clears
+// it when it hands a batch over; until it is set, the records, the workspace copies and
+// g_continuousStart belong to an earlier batch.
+extern bool g_continuousPrepared;

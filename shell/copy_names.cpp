@@ -56,8 +56,6 @@ void KnowWorkspaceNames()
     if (!s_read || s_readFolder != g_tempFolder) ReadWorkspaceNames();
 }
 
-CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'\\') + 1); }
-
 // The workspace followed by the drawing's file name, with numbers put before the dot of the
 // name's type until `taken` lets the name go: a.pls, a1.pls, a12.pls, a123.pls. Dots at the end
 // of the name stay at its end (b.ulcad. gives b1.ulcad., still of the "ulcad" type); a name
@@ -65,7 +63,7 @@ CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'\\'
 template <class Taken>
 CString FreeCopyPath(int index, Taken taken)
 {
-    CString path = JoinStrings(g_tempFolder, FileNameOf(g_batchFiles[index]));
+    CString path = JoinStrings(g_tempFolder, FileNameOfPath(g_batchFiles[index]));
     const int nameStart = g_tempFolder.GetLength();
     for (int n = 1; taken(PathKey(path)); ++n) {
         int end = path.GetLength();

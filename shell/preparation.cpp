@@ -29,13 +29,6 @@ bool IsAtZero(const Point& origin)
     return std::fabs(origin.x) < 0.000001 && std::fabs(origin.y) < 0.000001;
 }
 
-Point ReadOrigin()
-{
-    Point origin = {0.0, 0.0};
-    if (VekEnvGetOriginPosition(&origin) == VEK_FAILURE) origin = {0.0, 0.0};
-    return origin;
-}
-
 // Moves the current frame's content by its origin and sets that origin to (0, 0), so that the
 // content keeps its place on paper. This is done for the title frame too: moving its content
 // while it keeps its origin would move the title block on paper, once more on every run over
@@ -96,7 +89,7 @@ bool FigureFramePreparation(int index)
     DrawingRecord& record = g_drawings[index];
 
     VekEnvSetFrame(VEK_FRAME_FIGURE);
-    Point figureOrigin = ReadOrigin();
+    Point figureOrigin = ReadFrameOrigin();
     ClearResultList(kFigureContentList);
     if (VekSgmSearchSegment(0, &AcceptAnyElement, kFigureContentList) == VEK_OK && !IsAtZero(figureOrigin))
         ShiftFrameContent(figureOrigin, kFigureContentList, kFigureShiftMode);
@@ -111,7 +104,7 @@ bool FigureFramePreparation(int index)
     }
 
     VekEnvSetFrame(VEK_FRAME_TITLE);
-    Point titleOrigin = ReadOrigin();
+    Point titleOrigin = ReadFrameOrigin();
     int titleList = kTitleContentList;
     ClearResultList(kTitleContentList);
     if (VekSgmSearchSegment(0, &AcceptAnyElement, kTitleContentList) == VEK_OK && !IsAtZero(titleOrigin)) {
@@ -147,12 +140,12 @@ bool OriginNormalisation(int index)
     if (!LoadBatchDrawing(index)) return false;
 
     VekEnvSetFrame(VEK_FRAME_FIGURE);
-    Point figureOrigin = ReadOrigin();
+    Point figureOrigin = ReadFrameOrigin();
     if (!IsAtZero(figureOrigin) && VekSgmSearchSegment(0, &AcceptAnyElement, kFigureContentList) == VEK_OK)
         ShiftFrameContent(figureOrigin, kFigureContentList, kFigureShiftMode);
 
     VekEnvSetFrame(VEK_FRAME_TITLE);
-    Point titleOrigin = ReadOrigin();
+    Point titleOrigin = ReadFrameOrigin();
     if (!IsAtZero(titleOrigin) && VekSgmSearchSegment(0, &AcceptAnyElement, kTitleContentList) == VEK_OK)
         ShiftFrameContent(titleOrigin, kTitleContentList, kTitleShiftMode);
 
@@ -191,9 +184,9 @@ bool RestoreHostDrawing()
     // must read the origins the host holds now, not those recorded before the pass.
     VekEnvSetFrame(VEK_FRAME_FIGURE);
     VekEnvSetScale(g_drawingScale);
-    g_figureOrigin = ReadOrigin();
+    g_figureOrigin = ReadFrameOrigin();
     VekEnvSetFrame(VEK_FRAME_TITLE);
     g_frameScale = VekEnvGetFrameScale();
-    g_titleOrigin = ReadOrigin();
+    g_titleOrigin = ReadFrameOrigin();
     return true;
 }

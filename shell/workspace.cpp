@@ -36,6 +36,14 @@ int SplitString(CString separator, CString text, CStringArray& pieces)
     return count;
 }
 
+CString FileNameOfPath(const CString& path)
+{
+    int end = path.GetLength();
+    while (end > 0 && path[end - 1] == L'\\') --end;
+    const CString trimmed = path.Left(end);
+    return trimmed.Mid(trimmed.ReverseFind(L'\\') + 1);
+}
+
 namespace {
 
 // Creates prefix + piece unless the piece names a file (has a dot). True when it was tried.

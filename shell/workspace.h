@@ -6,6 +6,8 @@
 CString JoinStrings(CString a, CString b);
 // g_hostDir followed by "\vek_ap\Tmp\".
 CString GetTempFolder();
+// The file name of a path: its last non-empty piece between backslashes.
+CString FileNameOfPath(const CString& path);
 // The non-empty runs of text between separators, in order; returns their number.
 int SplitString(CString separator, CString text, CStringArray& pieces);
 // Creates every folder level of path from the top down; returns the number of levels tried.

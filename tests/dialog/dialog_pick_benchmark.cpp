@@ -1,8 +1,9 @@
 // Benchmark: picking many drawing files at once in the composition dialog, in process with the
 // real dialog and the real file-open dialog, operated from a second thread as the session driver
-// does it. For each batch size it prints the time of the whole "File 추가" action beside the time
-// of the same pick in the file-open dialog alone (the plug-in's PickFiles without the dialog
-// around it), so that the dialog's own share per file can be read off.
+// does it. Its headline, for 100 and 999 files, is what the user waits for: the whole "File 추가"
+// action, from the click on the button to the dialog at rest with the rows shown. Beside it are
+// the parts: the same pick in the file-open dialog alone (the plug-in's PickFiles without the
+// dialog around it), and the dialog's own work from the closing of the file dialog to the rows.
 //
 //   scripts/wine-run build/bin/dialog_pick_benchmark.exe   (on an X display)
 #include <windows.h>
@@ -186,15 +187,14 @@ int wmain()
     int warm = 0;
     BareFileDialog(folder, {files.front()}, warm);
     DialogAdd(folder, {files.front()});
-    wprintf(L"%6ls %14ls %14ls %16ls %20ls %8ls\n", L"files", L"file dialog s", L"dialog add s", L"difference ms/file",
-            L"after the pick ms/file", L"rows");
+    wprintf(L"%6ls %24ls   %22ls %24ls %6ls\n", L"files", L"click to rows shown (s)", L"file dialog alone (s)",
+            L"dialog after pick (ms)", L"rows");
     for (int count : {100, 999}) {
         std::vector<std::wstring> paths(files.begin(), files.begin() + count);
         int picked = 0;
         double bare = BareFileDialog(folder, paths, picked);
         AddTimes add = DialogAdd(folder, paths);
-        wprintf(L"%6d %14.3f %14.3f %18.3f %22.3f %8d\n", count, bare, add.whole, (add.whole - bare) * 1000.0 / count,
-                add.afterPick * 1000.0 / count, add.rows);
+        wprintf(L"%6d %24.2f   %22.2f %24.0f %6d\n", count, add.whole, bare, add.afterPick * 1000.0, add.rows);
         if (picked != count || add.rows != count) wprintf(L"  (picked %d, rows %d: expected %d)\n", picked, add.rows, count);
         fflush(stdout);
     }

@@ -112,7 +112,7 @@ TEST(DrawingFiles, TheDocumentedExampleOpens)
 {
     const char* source = std::getenv("TILOMER_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    std::string doc = FileBytes(Wide(source) + L"/docs/drawing-format.md");
+    std::string doc = FileBytes(WideFromUtf8(source) + L"/docs/drawing-format.md");
     size_t start = doc.find("```json\n");
     ASSERT_NE(start, std::string::npos);
     start += 8;

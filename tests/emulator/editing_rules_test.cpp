@@ -284,7 +284,7 @@ TEST_F(EditingRules, InsertionLandsTheSourceOriginOnThePointAndReplacesTheList)
     EXPECT_EQ(inserted.size(), 3u);
 
     Json after = DumpDrawing();
-    EXPECT_EQ(after["path"], Utf8(targetPath));
+    EXPECT_EQ(after["path"], Utf8FromWide(targetPath));
     EXPECT_EQ(after["scale"], 0.01);
     EXPECT_EQ(after["modified"], true);
     std::vector<Json> fromSource = SegmentsFromSource(after, sourcePath);

@@ -183,6 +183,7 @@ TEST(ContinuousPlacement, WithoutTheFocusItWaitsAndTheCommandWordTypedByHandGoes
     for (const wchar_t* name : {L"a.pls", L"b.pls", L"c.pls"}) g_batchFiles.Add(folder.File(name).c_str());
     g_placeIndex = 0;
     g_continuousOffsetX = g_continuousOffsetY = 0.0;
+    g_continuousPrepared = false;
 
     KeyWitness witness(true);
     ASSERT_TRUE(witness.Ready());

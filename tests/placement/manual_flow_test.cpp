@@ -101,11 +101,11 @@ TEST_F(ManualPlacement, PreviewFollowsTheCursorAndEachClickPlacesTheNextDrawing)
     EXPECT_FALSE(host.Exists("host/vek_ap/Tmp"));
 }
 
-// A drawing that cannot be inserted whole is taken out again and stays the next one: the prompt
-// names it again, the preview is drawn in the figure frame again, and the next click places it
-// once. With the user's drawing at 2:1 and frame scale 1, the title frame of a drawing set at
+// A drawing that cannot be inserted whole is taken out again and counts as placed: the prompt
+// names the next drawing, its preview is drawn in the figure frame, and the next click places it.
+// With the user's drawing at 2:1 and frame scale 1, the title frame of a drawing set at
 // x = 1e308 would land beyond the doubles: its figure frame is in when the host refuses it.
-TEST_F(ManualPlacement, ADrawingThatCannotGoInWholeIsTakenOutAndTheNextClickPlacesIt)
+TEST_F(ManualPlacement, ADrawingThatCannotGoInWholeIsTakenOutAndTheNextClickPlacesTheNextOne)
 {
     HostCase host;
     host.WriteJson("host.pls", testdrawing::EmptyDrawing(2.0, 1.0));
@@ -116,14 +116,13 @@ TEST_F(ManualPlacement, ADrawingThatCannotGoInWholeIsTakenOutAndTheNextClickPlac
         dump failed.json
         move 10 20
         dump moved.json
-        point 0 0
         point 300 0
         dump placed.json
     )");
     ASSERT_EQ(run.exitCode, 0) << run.Report();
 
-    EXPECT_EQ(run.Starting(L"error: "), std::vector<std::wstring>{L"error: 도면을 합성할수 없습니다.(표제프레임)"})
-        << run.Report();
+    const std::wstring failure = L"error: 도면을 합성할수 없습니다.(표제프레임)";
+    EXPECT_EQ(run.Starting(L"error: "), std::vector<std::wstring>{failure}) << run.Report();
     EXPECT_EQ(InsertedSegmentCount(host.ReadJson("failed.json")), 0) << "the figure frame is taken out";
 
     int previewInFigure = 0;
@@ -133,20 +132,16 @@ TEST_F(ManualPlacement, ADrawingThatCannotGoInWholeIsTakenOutAndTheNextClickPlac
     EXPECT_EQ(previewInFigure, 8);
     EXPECT_EQ(previewElsewhere, 0);
 
-    const int failed = run.Find(L"error: 도면을 합성할수 없습니다.(표제프레임)");
-    EXPECT_EQ(run.Count(L"prompt: 배치원점지시[a.pls]"), 3) << "hand-over, failed click, motion";
-    EXPECT_GT(run.Find(L"prompt: 배치원점지시[a.pls]", failed), failed) << run.Report();
-    EXPECT_EQ(run.Count(L"prompt: 배치원점지시[b.pls]"), 1) << run.Report();
+    EXPECT_EQ(run.Count(L"prompt: 배치원점지시[a.pls]"), 1) << run.Report();
+    EXPECT_GT(run.Find(L"prompt: 배치원점지시[b.pls]"), run.Find(failure)) << run.Report();
     EXPECT_EQ(run.Count(L"done"), 1) << run.Report();
 
     const nlohmann::json placed = host.ReadJson("placed.json");
-    ExpectLandings(placed, {{"a.pls", 0, 0}, {"b.pls", 300, 0}});
-    EXPECT_EQ(InsertedSegmentCount(placed), 4) << "each drawing's figure and title, once";
+    ExpectLandings(placed, {{"b.pls", 300, 0}});
+    EXPECT_EQ(InsertedSegmentCount(placed), 2) << "the next drawing's figure and title, once";
     const auto titles = PlacedByFile(placed, 2);
-    ASSERT_EQ(titles.count("a.pls"), 1u);
     ASSERT_EQ(titles.count("b.pls"), 1u);
     // The title frame lands at (S / F) x the point.
-    EXPECT_DOUBLE_EQ(titles.at("a.pls").xmin, 60);
     EXPECT_DOUBLE_EQ(titles.at("b.pls").xmin, 650);
 }
 

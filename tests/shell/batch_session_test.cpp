@@ -14,7 +14,11 @@
 using testdrawing::AddSegment;
 using testdrawing::EmptyDrawing;
 using testdrawing::FrameOf;
+using testdrawing::ExpectNearBox;
 using testdrawing::Json;
+using testdrawing::PaperExtentOf;
+using testdrawing::PaperExtentFrom;
+using testdrawing::PaperExtent;
 using testdrawing::Rectangle;
 using testdrawing::SetOrigin;
 
@@ -24,15 +28,6 @@ struct Point {
     double x;
     double y;
 };
-
-struct Box {
-    double xmin;
-    double ymin;
-    double xmax;
-    double ymax;
-};
-
-constexpr Box kEmptyBox = {1e7, 1e7, -1e7, -1e7};
 
 const std::wstring kStartPrompt = L"prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)";
 const std::wstring kSpacingPrompt = L"prompt: 배치 시작점 지시, 사이간격입력 :";
@@ -57,60 +52,6 @@ Json Sheet(double width, double scale = 1.0, Point o1 = {0, 0}, Point o2 = {0, 0
     AddSegment(d, 1, 0, Json::array({Rectangle(0, 0, width, 50)}));
     AddSegment(d, 2, 0, Json::array({Rectangle(0, 0, 30, 10)}));
     return d;
-}
-
-// The paper extents (mm) of the rectangles of one frame; with a source, only of the segments
-// inserted from a file whose path ends with it.
-Box PaperBox(const Json& drawing, int frame, const std::string& source = "")
-{
-    Json f = Json::object();
-    for (const Json& each : drawing["frames"])
-        if (each["frame"] == frame) f = each;
-    if (!f.contains("segments")) return kEmptyBox;
-    double scale = frame == 1 ? drawing["scale"].get<double>() : drawing["frameScale"].get<double>();
-    double ox = f["origin"][0].get<double>();
-    double oy = f["origin"][1].get<double>();
-    Box box = kEmptyBox;
-    for (const Json& s : f["segments"]) {
-        if (!source.empty()) {
-            if (!s.contains("source") || !s["source"].is_string()) continue;
-            std::string from = s["source"].get<std::string>();
-            if (from.size() < source.size() || from.compare(from.size() - source.size(), source.size(), source) != 0)
-                continue;
-        }
-        for (const Json& e : s["elements"]) {
-            if (!e.contains("rectangle")) continue;
-            const Json& g = e["rectangle"];
-            for (int k = 0; k < 4; k += 2) {
-                double x = (ox + g[k].get<double>()) * scale;
-                double y = (oy + g[k + 1].get<double>()) * scale;
-                box = Box{std::min(box.xmin, x), std::min(box.ymin, y), std::max(box.xmax, x), std::max(box.ymax, y)};
-            }
-        }
-    }
-    return box;
-}
-
-void ExpectSameBox(const Box& a, const Box& b, const std::string& what)
-{
-    EXPECT_NEAR(a.xmin, b.xmin, 1e-6) << what;
-    EXPECT_NEAR(a.ymin, b.ymin, 1e-6) << what;
-    EXPECT_NEAR(a.xmax, b.xmax, 1e-6) << what;
-    EXPECT_NEAR(a.ymax, b.ymax, 1e-6) << what;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The lines that open the user's drawing and run the dialog with these files and settings.
@@ -174,7 +115,7 @@ TEST_F(BatchSession, EachCombinationHandsOverToItsFlow)
 
         // At the hand-over the user's drawing is open again with its own scale, figure frame current.
         Json handed = host.ReadJson("handed.json");
-        EXPECT_EQ(testdrawing::Utf8(host.Path("d/host.pls")), handed["path"]) << label;
+        EXPECT_EQ(Utf8FromWide(host.Path("d/host.pls")), handed["path"]) << label;
         EXPECT_EQ(0.5, handed["scale"]) << label;
         EXPECT_EQ(2.0, handed["frameScale"]) << label;
         EXPECT_EQ(1, handed["currentFrame"]) << label;
@@ -300,11 +241,11 @@ TEST_F(BatchSession, CopiesOfSameNamedDrawingsAreNumberedAndEachInsertedAsItself
     Json placed = host.ReadJson("row.json");
     const char* copies[] = {"\\a.pls", "\\a1.pls", "\\a12.pls"};
     for (int i = 0; i < 3; ++i) {
-        Box box = PaperBox(placed, 1, copies[i]);
+        PaperExtent box = PaperExtentFrom(placed, 1, copies[i]);
         EXPECT_NEAR((widths[i] + 5) * 0.5, box.xmax - box.xmin, 1e-6) << copies[i] << " holds drawing " << i;
-        EXPECT_EQ(2, host.ReadJson(testdrawing::Utf8(ws) + copies[i])["version"]);
+        EXPECT_EQ(2, host.ReadJson(Utf8FromWide(ws) + copies[i])["version"]);
     }
-    EXPECT_EQ(3, host.ReadJson(testdrawing::Utf8(ws) + "\\b.ulcad")["version"]);
+    EXPECT_EQ(3, host.ReadJson(Utf8FromWide(ws) + "\\b.ulcad")["version"]);
     // The sources are not changed by this pass.
     EXPECT_EQ(3, host.ReadJson(files[0])["version"]);
     Json first = host.ReadJson(files[0]);
@@ -333,24 +274,24 @@ TEST_F(BatchSession, TitleFrameOffItsOriginComposesAroundItsFigureRunAfterRun)
     // Both frames off (0, 0) and at the user's drawing's scales: the source itself is inserted.
     Json original = Sheet(120, 0.5, {40, -15}, {-25, 30}, 2.0);
     host.WriteJson("d/a.pls", original);
-    Box figure = PaperBox(original, 1);
-    Box title = PaperBox(original, 2);
+    PaperExtent figure = PaperExtentOf(original, 1);
+    PaperExtent title = PaperExtentOf(original, 2);
 
     for (int run = 1; run <= 2; ++run) {
         std::string label = "run " + std::to_string(run);
         SessionResult result = host.Run(BatchLines({"d/a.pls"}, 1, 1) + "point 0 0\ndump out.json\n");
         ASSERT_EQ(0, result.exitCode) << result.Report();
         Json source = host.ReadJson("d/a.pls");
-        ExpectSameBox(figure, PaperBox(source, 1), label + ": figure of the source on paper");
-        ExpectSameBox(title, PaperBox(source, 2), label + ": title block of the source on paper");
+        ExpectNearBox(figure, PaperExtentOf(source, 1), label + ": figure of the source on paper");
+        ExpectNearBox(title, PaperExtentOf(source, 2), label + ": title block of the source on paper");
 
         // In the composition the title block keeps its place beside the figure.
         Json composed = host.ReadJson("out.json");
-        Box placedFigure = PaperBox(composed, 1, "a.pls");
-        Box placedTitle = PaperBox(composed, 2, "a.pls");
-        ExpectSameBox(Box{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
+        PaperExtent placedFigure = PaperExtentFrom(composed, 1, "a.pls");
+        PaperExtent placedTitle = PaperExtentFrom(composed, 2, "a.pls");
+        ExpectNearBox(PaperExtent{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
                           title.ymax - figure.ymin},
-                      Box{placedTitle.xmin - placedFigure.xmin, placedTitle.ymin - placedFigure.ymin,
+                      PaperExtent{placedTitle.xmin - placedFigure.xmin, placedTitle.ymin - placedFigure.ymin,
                           placedTitle.xmax - placedFigure.xmin, placedTitle.ymax - placedFigure.ymin},
                       label + ": title block beside the figure");
     }
@@ -481,7 +422,7 @@ TEST_F(BatchSession, DrawingsInTheWorkspaceAreRefusedBeforeAnythingIsTouched)
             EXPECT_EQ(before[i], host.ReadText(kept[i])) << c.what << ": " << kept[i] << " is kept as it was";
         // The host still holds the user's drawing, from its file.
         Json shown = host.ReadJson("out.json");
-        EXPECT_EQ(testdrawing::Utf8(host.Path(c.open)), shown["path"]) << c.what;
+        EXPECT_EQ(Utf8FromWide(host.Path(c.open)), shown["path"]) << c.what;
         EXPECT_EQ(1u, testdrawing::DumpSegments(shown, 1).size()) << c.what;
     }
 }
@@ -502,20 +443,20 @@ TEST_F(BatchSession, TheOpenDrawingPickedIntoItsOwnBatchKeepsEveryTitleBlockArou
 
     Json composed = host.ReadJson("out.json");
     for (const auto& [name, drawing] : {std::pair{"host.pls", user}, std::pair{"a.pls", other}}) {
-        Box figure = PaperBox(drawing, 1);
-        Box title = PaperBox(drawing, 2);
-        Box placedFigure = PaperBox(composed, 1, name);
-        Box placedTitle = PaperBox(composed, 2, name);
-        ExpectSameBox(Box{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
+        PaperExtent figure = PaperExtentOf(drawing, 1);
+        PaperExtent title = PaperExtentOf(drawing, 2);
+        PaperExtent placedFigure = PaperExtentFrom(composed, 1, name);
+        PaperExtent placedTitle = PaperExtentFrom(composed, 2, name);
+        ExpectNearBox(PaperExtent{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
                           title.ymax - figure.ymin},
-                      Box{placedTitle.xmin - placedFigure.xmin, placedTitle.ymin - placedFigure.ymin,
+                      PaperExtent{placedTitle.xmin - placedFigure.xmin, placedTitle.ymin - placedFigure.ymin,
                           placedTitle.xmax - placedFigure.xmin, placedTitle.ymax - placedFigure.ymin},
                       std::string(name) + ": title block beside the figure");
     }
     // The user's own content keeps its place on paper, in the drawing and in its file.
     Json saved = host.ReadJson("d/host.pls");
-    ExpectSameBox(PaperBox(user, 1), PaperBox(saved, 1), "figure of the saved user's drawing");
-    ExpectSameBox(PaperBox(user, 2), PaperBox(saved, 2), "title block of the saved user's drawing");
+    ExpectNearBox(PaperExtentOf(user, 1), PaperExtentOf(saved, 1), "figure of the saved user's drawing");
+    ExpectNearBox(PaperExtentOf(user, 2), PaperExtentOf(saved, 2), "title block of the saved user's drawing");
 }
 
 TEST_F(BatchSession, CopiesOfSameNamedUlcadDrawingsKeepTheirType)
@@ -534,8 +475,8 @@ TEST_F(BatchSession, CopiesOfSameNamedUlcadDrawingsKeepTheirType)
     Json placed = host.ReadJson("row.json");
     const std::pair<const char*, double> copies[] = {{"\\b.ulcad", 200}, {"\\b1.ulcad", 300}};
     for (const auto& [copy, width] : copies) {
-        EXPECT_EQ(3, host.ReadJson(testdrawing::Utf8(ws) + copy)["version"]) << copy;
-        Box box = PaperBox(placed, 1, copy);
+        EXPECT_EQ(3, host.ReadJson(Utf8FromWide(ws) + copy)["version"]) << copy;
+        PaperExtent box = PaperExtentFrom(placed, 1, copy);
         EXPECT_NEAR(width * 0.5, box.xmax - box.xmin, 1e-6) << copy;
     }
 }

@@ -22,7 +22,11 @@ using testdrawing::AddSegment;
 using testdrawing::Comment;
 using testdrawing::Dimension;
 using testdrawing::EmptyDrawing;
+using testdrawing::ExpectNearBox;
 using testdrawing::Json;
+using testdrawing::OwnPaperExtent;
+using testdrawing::PaperExtentFrom;
+using testdrawing::PaperExtent;
 using testdrawing::Rectangle;
 using testdrawing::SetOrigin;
 
@@ -38,7 +42,6 @@ const std::wstring kContinuousInsertFailed = L"error: 도면을 합성할수 없
 const std::wstring kTitleInsertFailed = L"error: 도면을 합성할수 없습니다.(표제프레임)";
 const std::wstring kTitleScaleFailed = L"error: 형상의 스케일을 조정할 수 없습니다.(error:1)";
 const std::wstring kDimensionUnreadable = L"error: 치수정보를 확인할수 없습니다.(error:0)";
-const std::wstring kUnsaved = L"box: 현재 도면은 저장되어있지 않습니다. \\n저장하시거나 새창을 띄우신 후에 작업하십시요!";
 const std::wstring kContinuousWarning =
     L"box: 현재 선택한 배치 방식은 ULMORA가 활성화되어 있어야 정상 작동됩니다.\\n작업을 마칠때까지 "
     L"다른 동작을 하지 마세요.";
@@ -131,59 +134,14 @@ Json OwnSegments(const Json& dump)
     return own;
 }
 
-struct Box {
-    double xmin = 1e300;
-    double ymin = 1e300;
-    double xmax = -1e300;
-    double ymax = -1e300;
-};
-
-// The paper extents (mm) of the rectangles of one frame: of the user's own segments when
-// `source` is empty (all of a drawing file), else of those inserted from a file whose path ends
-// with it.
-Box PaperBox(const Json& drawing, int frame, const std::string& source = "")
+// The title block's rectangle relative to the lower-left corner of the figure's, on paper: of
+// the drawing's own segments, or of those inserted from a file whose path ends with `source`.
+PaperExtent TitleAgainstFigure(const Json& drawing, const std::string& source = "")
 {
-    Box box;
-    double scale = frame == 1 ? drawing["scale"].get<double>() : drawing["frameScale"].get<double>();
-    for (const Json& f : drawing["frames"]) {
-        if (f["frame"] != frame || !f.contains("segments")) continue;
-        double ox = f["origin"][0].get<double>();
-        double oy = f["origin"][1].get<double>();
-        for (const Json& seg : f["segments"]) {
-            bool inserted = seg.contains("source") && seg["source"].is_string();
-            std::string from = inserted ? seg["source"].get<std::string>() : "";
-            bool wanted = source.empty() ? !inserted
-                                         : from.size() >= source.size() &&
-                                               from.compare(from.size() - source.size(), source.size(), source) == 0;
-            if (!wanted) continue;
-            for (const Json& e : seg["elements"]) {
-                if (!e.contains("rectangle")) continue;
-                const Json& g = e["rectangle"];
-                for (int k = 0; k < 4; k += 2) {
-                    double x = (ox + g[k].get<double>()) * scale;
-                    double y = (oy + g[k + 1].get<double>()) * scale;
-                    box = Box{std::min(box.xmin, x), std::min(box.ymin, y), std::max(box.xmax, x), std::max(box.ymax, y)};
-                }
-            }
-        }
-    }
-    return box;
-}
-
-void ExpectNear(const Box& a, const Box& b, const std::string& what)
-{
-    EXPECT_NEAR(a.xmin, b.xmin, 1e-6) << what;
-    EXPECT_NEAR(a.ymin, b.ymin, 1e-6) << what;
-    EXPECT_NEAR(a.xmax, b.xmax, 1e-6) << what;
-    EXPECT_NEAR(a.ymax, b.ymax, 1e-6) << what;
-}
-
-// The title block's rectangle relative to the lower-left corner of the figure's, on paper.
-Box TitleAgainstFigure(const Json& drawing, const std::string& source = "")
-{
-    Box figure = PaperBox(drawing, 1, source);
-    Box title = PaperBox(drawing, 2, source);
-    return Box{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin, title.ymax - figure.ymin};
+    PaperExtent figure = source.empty() ? OwnPaperExtent(drawing, 1) : PaperExtentFrom(drawing, 1, source);
+    PaperExtent title = source.empty() ? OwnPaperExtent(drawing, 2) : PaperExtentFrom(drawing, 2, source);
+    return PaperExtent{title.xmin - figure.xmin, title.ymin - figure.ymin, title.xmax - figure.xmin,
+                       title.ymax - figure.ymin};
 }
 
 // A handle that another process keeps on a file while the session runs.
@@ -275,7 +233,7 @@ struct Row {
     Row& UserSheet(Json sheet) { userSheet = std::move(sheet); return *this; }
     // Refused at the end button, before the dialog opens.
     Row& RefusedBeforeTheDialog() { beforeDialog = true; return *this; }
-    // Every placed drawing's title block lies beside its figure as in its source.
+    // Every drawing placed has its title block beside its figure as in its source.
     Row& TitlesBesideFigures() { titlesChecked = true; return *this; }
 
     std::string name;
@@ -412,8 +370,8 @@ void RunRow(const Row& row)
     EXPECT_EQ(was["frameScale"], is["frameScale"]);
     const bool userRewritten = std::find(row.rewritten.begin(), row.rewritten.end(), row.user) != row.rewritten.end();
     if (userRewritten) {
-        ExpectNear(PaperBox(was, 1), PaperBox(is, 1), "the user's figure on paper");
-        ExpectNear(PaperBox(was, 2), PaperBox(is, 2), "the user's title block on paper");
+        ExpectNearBox(OwnPaperExtent(was, 1), OwnPaperExtent(is, 1), "the user's figure on paper");
+        ExpectNearBox(OwnPaperExtent(was, 2), OwnPaperExtent(is, 2), "the user's title block on paper");
     } else {
         EXPECT_EQ(OwnSegments(was), OwnSegments(is));
     }
@@ -423,7 +381,8 @@ void RunRow(const Row& row)
         for (const auto& [file, drawing] : sources) {
             std::string name = file.substr(file.find_last_of('/'));
             name[0] = '\\';
-            ExpectNear(TitleAgainstFigure(drawing), TitleAgainstFigure(is, name), file + ": title block beside its figure");
+            if (PaperExtentFrom(is, 1, name).IsEmpty()) continue; // not placed
+            ExpectNearBox(TitleAgainstFigure(drawing), TitleAgainstFigure(is, name), file + ": title block beside its figure");
         }
     }
 
@@ -557,39 +516,38 @@ TEST_F(FaultMatrix, TypedNumbersAndFailedInsertions)
             .Shows({kContinuousNumber})
             .Goes()
             .Composes(2),
-        Row("row flow: a failed insertion is not counted", {"d/a.pls", "d/b.pls"}, 2, 0)
-            .Then(huge + "point 1e308 0\ntype 20\npoint 0 0\npoint 0 1000\n")
+        // A drawing that cannot be inserted is reported, leaves nothing behind and counts as
+        // placed: the flow goes on with the next one.
+        Row("row flow: a drawing set beyond the doubles is passed", {"d/a.pls", "d/b.pls"}, 2, 0)
+            .Then(huge + "point 1e308 0\ntype 20\npoint 0 0\n")
             .Shows({kRowInsertFailed})
             .Goes()
-            .Composes(2),
-        Row("continuous flow: a failed insertion waits for the user", {"d/a.pls", "d/b.pls", "d/c.pls"}, 2, 1)
-            .Then(huge + "point 0 0\nend\n")
-            .Shows({kContinuousInsertFailed})
-            .Goes()
             .Composes(1),
-        // Insertions that fail after the host has inserted the drawing take it out again, so
-        // that a try again does not place it twice. A drawing that can never go in keeps the
-        // command waiting: starting another one ends it, and that one refuses the drawing as
-        // unsaved.
+        // The first drawing takes the running offset to 1e308: the two after it would go beyond.
+        Row("continuous flow: drawings set beyond the doubles are passed", {"d/a.pls", "d/b.pls", "d/c.pls"}, 2, 1)
+            .Then(huge + "point 0 0\n")
+            .Shows({kContinuousInsertFailed, kContinuousInsertFailed})
+            .Composes(1),
+        // Insertions that fail after the host has inserted the drawing take it out again.
         Row("row flow: dimensions that cannot be rescaled leave nothing behind", {"d/a.pls", "d/dim.pls"}, 2, 0)
             .Prepare([](HostCase& h) { h.WriteJson("d/dim.pls", BrokenDimensionSheet()); })
-            .Then("point 0 0\npoint 0 1000\npoint 0 2000\nstart\nend\n")
-            .Shows({kDimensionUnreadable, kDimensionUnreadable, kUnsaved})
+            .Then("point 0 0\npoint 0 1000\n")
+            .Shows({kDimensionUnreadable})
             .Composes(1),
         Row("continuous flow: dimensions that cannot be rescaled leave nothing behind", {"d/a.pls", "d/dim.pls", "d/c.pls"}, 2, 1)
             .Prepare([](HostCase& h) { h.WriteJson("d/dim.pls", BrokenDimensionSheet()); })
-            .Then("point 0 0\ntype CON\nend\n")
-            .Shows({kDimensionUnreadable, kDimensionUnreadable})
+            .Then("point 0 0\n")
+            .Shows({kDimensionUnreadable})
             .Goes()
-            .Composes(1),
+            .Composes(2),
         // With the user's drawing at 2:1 and frame scale 1, the title frame of a drawing set at
         // x = 1e308 would land at 2e308: the figure frame is in, the title frame is refused.
-        Row("manual placement: a drawing whose title frame cannot go in is tried again", {"d/a.pls", "d/b.pls"}, 0, 0)
+        Row("manual placement: a drawing whose title frame cannot go in is passed", {"d/a.pls", "d/b.pls"}, 0, 0)
             .UserSheet(Sheet(10, 2.0, 1.0, 3.0, -4.0))
-            .Then("point 1e308 0\npoint 0 0\npoint 0 1000\n")
+            .Then("point 1e308 0\npoint 0 0\n")
             .Shows({kTitleInsertFailed})
             .Goes()
-            .Composes(2)
+            .Composes(1)
             .Rewrites({"d/a.pls", "d/b.pls"})
             .TitlesBesideFigures(),
         Row("automatic layout: a title frame that cannot be scaled leaves nothing behind", {"d/a.pls", "d/title.pls", "d/b.pls"}, 0, 1)

@@ -37,33 +37,6 @@ double Origin(const Json& drawing, int frame, int axis)
     return 0.0;
 }
 
-// The paper extents (mm) of the lines and rectangles of one frame of a drawing file or dump.
-Box PaperBox(const Json& drawing, int frame)
-{
-    double scale = frame == 1 ? drawing["scale"].get<double>() : drawing["frameScale"].get<double>();
-    double ox = Origin(drawing, frame, 0);
-    double oy = Origin(drawing, frame, 1);
-    Box box = kEmptyBox;
-    for (const Json& f : drawing["frames"]) {
-        if (f["frame"] != frame) continue;
-        for (const Json& s : f["segments"]) {
-            for (const Json& e : s["elements"]) {
-                const Json* g = e.contains("line") ? &e["line"] : e.contains("rectangle") ? &e["rectangle"] : nullptr;
-                if (!g) continue;
-                for (int k = 0; k < 4; k += 2) {
-                    double x = (ox + (*g)[k].get<double>()) * scale;
-                    double y = (oy + (*g)[k + 1].get<double>()) * scale;
-                    box.xmin = std::min(box.xmin, x);
-                    box.ymin = std::min(box.ymin, y);
-                    box.xmax = std::max(box.xmax, x);
-                    box.ymax = std::max(box.ymax, y);
-                }
-            }
-        }
-    }
-    return box;
-}
-
 void ExpectSameBox(const Box& a, const Box& b, const char* what)
 {
     EXPECT_NEAR(a.xmin, b.xmin, 1e-9) << what;
@@ -82,20 +55,6 @@ Json Sheet(double width, Point o1, Point o2, double scale = 1.0, double frameSca
     AddSegment(d, 1, 0, Json::array({Rectangle(0, 0, width, 50)}));
     AddSegment(d, 2, 0, Json::array({Rectangle(-10, -10, 200, 20)}));
     return d;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A batch in the test's own folder, with the workspace in folder\ws\ and a saved user drawing.
@@ -169,15 +128,15 @@ TEST_F(Passes, NormalisingTwiceKeepsEverythingInPlaceOnPaper)
         ASSERT_TRUE(OriginNormalisation(0));
         EXPECT_STREQ(source.c_str(), g_batchFiles[0]) << "no copy for equal scales";
         Json after = ReadDrawingFile(source);
-        ExpectSameBox(PaperBox(original, 1), PaperBox(after, 1), "figure on paper");
-        ExpectSameBox(PaperBox(original, 2), PaperBox(after, 2), "title block on paper");
+        ExpectNearBox(PaperExtentOf(original, 1), PaperExtentOf(after, 1), "figure on paper", 1e-9);
+        ExpectNearBox(PaperExtentOf(original, 2), PaperExtentOf(after, 2), "title block on paper", 1e-9);
         EXPECT_EQ(2, after["version"]);
 
         // The measured boxes, in the user's drawing units, are the paper extents / scale.
         NormaliseRecordBoxes(0);
         const DrawingRecord& r = g_drawings[0];
-        Box figure = PaperBox(original, 1);
-        Box title = PaperBox(original, 2);
+        PaperExtent figure = PaperExtentOf(original, 1);
+        PaperExtent title = PaperExtentOf(original, 2);
         ExpectSameBox(Box{figure.xmin / 0.5, figure.ymin / 0.5, figure.xmax / 0.5, figure.ymax / 0.5},
                       r.figureBox, "figure box");
         ExpectSameBox(Box{title.xmin / 0.5, title.ymin / 0.5, title.xmax / 0.5, title.ymax / 0.5},
@@ -251,7 +210,7 @@ TEST_F(Passes, FigureCopiesOfSameNamedDrawingsStayApartAcrossReruns)
             // The figure lies at its origin, the title block moved into the figure frame.
             Json copy = ReadDrawingFile(Workspace(copies[i]));
             EXPECT_EQ(i < 3 ? 2 : 3, copy["version"]);
-            ExpectSameBox(Box{3, 3, widths[i] + 7, 57}, PaperBox(copy, 1), "copy on paper");
+            ExpectNearBox(PaperExtent{3, 3, widths[i] + 7, 57}, PaperExtentOf(copy, 1), "copy on paper", 1e-9);
             EXPECT_TRUE(FrameOf(copy, 2)["segments"].empty());
             ExpectSameBox(Box{3, 3, widths[i] + 7, 57}, g_drawings[i].figureBox, "measured box");
         }
@@ -366,7 +325,7 @@ TEST_F(Passes, RestoringTheUsersDrawing)
         g_frameScale = 0.0;
         ASSERT_TRUE(RestoreHostDrawing());
         Json shown = DumpDrawing();
-        EXPECT_EQ(withPath ? Utf8(user) : "", shown["path"]);
+        EXPECT_EQ(withPath ? Utf8FromWide(user) : "", shown["path"]);
         EXPECT_EQ(0.125, shown["scale"]);
         EXPECT_EQ(withPath ? 4.0 : 1.0, g_frameScale);
         EXPECT_EQ(2, VekEnvGetCurrentFrame());

@@ -9,6 +9,7 @@
 
 #include "shell/batch_state.h"
 #include "shell/workspace.h"
+#include "support/files.h"
 
 namespace {
 
@@ -25,41 +26,20 @@ void MakeFile(const std::wstring& path)
 
 void MakeDir(const std::wstring& path) { ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)); }
 
-// Removes a tree with plain Win32 calls, so that clean-up does not depend on the code under test.
-void RemoveTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = path + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
-            else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 // A fresh folder C:\twsNNNN for each test, removed afterwards; the current folder is kept.
 class Workspace : public ::testing::Test {
 protected:
     void SetUp() override
     {
         base = L"C:\\tws" + std::to_wstring(GetCurrentProcessId());
-        RemoveTree(base);
+        DeleteTree(base);
         MakeDir(base);
         GetCurrentDirectoryW(MAX_PATH, savedCwd);
     }
     void TearDown() override
     {
         SetCurrentDirectoryW(savedCwd);
-        RemoveTree(base);
+        DeleteTree(base);
         g_hostDir = L"";
     }
     // base\vek_ap\Tmp with two files and a sub-folder holding a file.
@@ -105,6 +85,10 @@ TEST(SplitString, NonEmptyRunsBetweenSeparators)
         for (INT_PTR i = 0; i < pieces.GetSize(); ++i) got.push_back(pieces[i].GetString());
         EXPECT_EQ(static_cast<int>(c.pieces.size()), count) << std::wstring(c.text).size();
         EXPECT_EQ(c.pieces, got);
+        // A path's file name is its last piece.
+        if (std::wstring(c.separator) == L"\\") {
+            EXPECT_EQ(c.pieces.empty() ? L"" : c.pieces.back(), FileNameOfPath(c.text).GetString()) << c.text;
+        }
     }
 }
 

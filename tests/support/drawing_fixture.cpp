@@ -5,33 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cwctype>
 
 #include "model/host_drawing_api.h"
 
 namespace testdrawing {
 namespace {
-
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = folder + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 std::wstring TempFolder()
 {
@@ -77,14 +57,14 @@ TestFolder::TestFolder()
         name += L"-" + SafeName(test->test_suite_name()) + L"-" + SafeName(test->name());
     name += L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);
     path_ = TempFolder() + L"\\" + name;
-    RemoveTree(path_);
+    DeleteTree(path_);
     if (!CreateDirectoryW(path_.c_str(), nullptr))
-        ADD_FAILURE() << "cannot create the test folder " << Utf8(path_);
+        ADD_FAILURE() << "cannot create the test folder " << Utf8FromWide(path_);
 }
 
 TestFolder::~TestFolder()
 {
-    RemoveTree(path_);
+    DeleteTree(path_);
 }
 
 std::wstring TestFolder::File(const std::wstring& name) const
@@ -202,20 +182,20 @@ void WriteDrawing(const std::wstring& path, const Json& drawing)
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "cannot write " << Utf8(path);
+        ADD_FAILURE() << "cannot write " << Utf8FromWide(path);
         return;
     }
     DWORD written = 0;
     if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size())
-        ADD_FAILURE() << "cannot write " << Utf8(path);
+        ADD_FAILURE() << "cannot write " << Utf8FromWide(path);
     CloseHandle(file);
 }
 
 void OpenDrawing(const std::wstring& path)
 {
     if (VekHostOpenDrawing(path.c_str()) != 0)
-        ADD_FAILURE() << "the host cannot open " << Utf8(path);
+        ADD_FAILURE() << "the host cannot open " << Utf8FromWide(path);
 }
 
 void OpenDrawing(const std::wstring& path, const Json& drawing)
@@ -275,7 +255,7 @@ std::vector<Json> SegmentsFromSource(const Json& dump, const std::wstring& sourc
         bool match = source.empty()
                          ? !s.contains("source") || s["source"].is_null()
                          : s.contains("source") && s["source"].is_string() &&
-                               SamePathForm(Wide(s["source"].get<std::string>())) ==
+                               SamePathForm(WideFromUtf8(s["source"].get<std::string>())) ==
                                    SamePathForm(source);
         if (match)
             found.push_back(std::move(s));
@@ -292,26 +272,59 @@ std::vector<Json> SegmentsOfType(const Json& dump, int type, int frame)
     return found;
 }
 
-std::string Utf8(const std::wstring& text)
+namespace {
+
+enum class Which { All, FromFile, Own };
+
+PaperExtent FrameExtent(const Json& drawing, int frame, Which which, const std::string& pathEnd = "")
 {
-    if (text.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                        nullptr, nullptr);
-    return bytes;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    PaperExtent box = {kLargest, kLargest, -kLargest, -kLargest};
+    const double scale = frame == 1 ? drawing["scale"].get<double>() : drawing["frameScale"].get<double>();
+    for (const Json& f : drawing["frames"]) {
+        if (f["frame"] != frame || !f.contains("segments")) continue;
+        const double ox = f["origin"][0].get<double>();
+        const double oy = f["origin"][1].get<double>();
+        for (const Json& s : f["segments"]) {
+            const bool inserted = s.contains("source") && s["source"].is_string();
+            const std::string from = inserted ? s["source"].get<std::string>() : "";
+            const bool wanted = which == Which::All ||
+                                (which == Which::Own && !inserted) ||
+                                (which == Which::FromFile && inserted && from.size() >= pathEnd.size() &&
+                                 from.compare(from.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0);
+            if (!wanted) continue;
+            for (const Json& e : s["elements"]) {
+                const Json* g = e.contains("line") ? &e["line"] : e.contains("rectangle") ? &e["rectangle"] : nullptr;
+                if (!g) continue;
+                for (int k = 0; k < 4; k += 2) {
+                    const double x = (ox + (*g)[k].get<double>()) * scale;
+                    const double y = (oy + (*g)[k + 1].get<double>()) * scale;
+                    box = PaperExtent{std::min(box.xmin, x), std::min(box.ymin, y), std::max(box.xmax, x),
+                                      std::max(box.ymax, y)};
+                }
+            }
+        }
+    }
+    return box;
 }
 
-std::wstring Wide(const std::string& text)
+} // namespace
+
+PaperExtent PaperExtentOf(const Json& drawing, int frame) { return FrameExtent(drawing, frame, Which::All); }
+
+PaperExtent PaperExtentFrom(const Json& drawing, int frame, const std::string& pathEnd)
 {
-    if (text.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
+    return FrameExtent(drawing, frame, Which::FromFile, pathEnd);
+}
+
+PaperExtent OwnPaperExtent(const Json& drawing, int frame) { return FrameExtent(drawing, frame, Which::Own); }
+
+void ExpectNearBox(const PaperExtent& a, const PaperExtent& b, const std::string& what, double tolerance)
+{
+    EXPECT_NEAR(a.xmin, b.xmin, tolerance) << what;
+    EXPECT_NEAR(a.ymin, b.ymin, tolerance) << what;
+    EXPECT_NEAR(a.xmax, b.xmax, tolerance) << what;
+    EXPECT_NEAR(a.ymax, b.ymax, tolerance) << what;
 }
 
 } // namespace testdrawing

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/files.h"
+
 namespace testdrawing {
 
 using Json = nlohmann::json;
@@ -75,7 +77,25 @@ std::vector<Json> DumpSegments(const Json& dump, int frame = 0);
 std::vector<Json> SegmentsFromSource(const Json& dump, const std::wstring& source, int frame = 0);
 std::vector<Json> SegmentsOfType(const Json& dump, int type, int frame = 0);
 
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& text);
+// --- extents on paper -------------------------------------------------------------------------
+
+// A box on paper, in mm. With no point in it its bounds are the largest doubles (min above max),
+// so that two empty boxes compare as equal and an empty one differs from any other.
+struct PaperExtent {
+    double xmin;
+    double ymin;
+    double xmax;
+    double ymax;
+    bool IsEmpty() const { return xmin > xmax; }
+};
+
+// The paper extents of the lines and rectangles of one frame of a drawing file or dump: of all
+// its segments, of those inserted from a file whose path ends with `pathEnd`, or of the drawing's
+// own segments (those that came from no file).
+PaperExtent PaperExtentOf(const Json& drawing, int frame);
+PaperExtent PaperExtentFrom(const Json& drawing, int frame, const std::string& pathEnd);
+PaperExtent OwnPaperExtent(const Json& drawing, int frame);
+// Each bound of a within the tolerance of b's.
+void ExpectNearBox(const PaperExtent& a, const PaperExtent& b, const std::string& what, double tolerance = 1e-6);
 
 } // namespace testdrawing

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 // What one run of vekhost.exe gave.
 struct SessionResult {
     // vekhost's exit code: 0 when every line ran, 1 when a line could not run; -1 when it was
@@ -119,12 +121,3 @@ std::optional<std::wstring> GetString(const std::wstring& name);
 DWORD ValueType(const std::wstring& name);
 
 } // namespace settings_key
-
-// Deletes a folder with everything in it, read-only files included.
-void DeleteTree(const std::wstring& folder);
-// The bytes of a file, or "" when it cannot be read.
-std::string ReadBytes(const std::wstring& path);
-
-// UTF-8 and wide text.
-std::wstring WideFromUtf8(const std::string& utf8);
-std::string Utf8FromWide(const std::wstring& text);
