@@ -61,13 +61,11 @@ bool LayoutByPaperSize(double x0, double y0, InsertOperation insert)
         Point pos;
         if (c == 0) {
             const Box& box = g_drawings[i].unionBox;
-            if (horizontal) {
-                pos = Point{x0 + offset0, y0 - start[0]};
-                offset0 += std::fabs(box.xmax - box.xmin) + kStackGap;
-            } else {
-                pos = Point{x0 + start[0], y0 - offset0};
-                offset0 += std::fabs(box.ymax - box.ymin) + kStackGap;
-            }
+            // A drawing wider than the doubles cannot go in; letting it push the offset to
+            // infinity would make every later drawing of its band fail too.
+            const double advance = horizontal ? std::fabs(box.xmax - box.xmin) : std::fabs(box.ymax - box.ymin);
+            pos = horizontal ? Point{x0 + offset0, y0 - start[0]} : Point{x0 + start[0], y0 - offset0};
+            if (std::isfinite(advance)) offset0 += advance + kStackGap;
         } else if (horizontal) {
             pos = Point{x0 + n * (width[c] + kSideGap) + 0.5 * width[c],
                         y0 - start[c] - 0.5 * height[c]};

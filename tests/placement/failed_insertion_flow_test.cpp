@@ -39,6 +39,12 @@ const Flow kFlows[] = {
     {"AutomaticLayout", {1, 1, 0}, LineDrawing(0, 0, 200, 280), &LayoutPoint,
      L"error: 형상의 스케일을 조정할 수 없습니다.(error:0)", {},
      [](int, int placed) { return Landing{"", 1105.0 + 250.0 * placed, 4851.5}; }},
+    // Drawings wider than A0, of no standard size, in one band from the start point, each 150
+    // after the one before; the failed drawing, wider than the doubles, takes no room, so the
+    // ones after it still go in.
+    {"AutomaticLayoutNoStandardSize", {1, 1, 0}, LineDrawing(0, 0, 2000, 50), &LayoutPoint,
+     L"error: 형상의 스케일을 조정할 수 없습니다.(error:0)", {},
+     [](int, int placed) { return Landing{"", 1000.0 + 2150.0 * placed, 5000}; }},
     // One click a drawing: each drawing lands at its own click.
     {"Manual", {0, 0, 0}, LineDrawing(0, 0, 100, 50), &FivePoints,
      L"error: 형상의 스케일을 조정할 수 없습니다.(error:0)", {},
@@ -104,6 +110,6 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFlowFirstMiddleLast, UninsertableDrawing,
-                         ::testing::Combine(::testing::Range(0, 4), ::testing::Values(0, 2, 4)), CaseName);
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Values(0, 2, 4)), CaseName);
 
 } // namespace
