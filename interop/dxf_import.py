@@ -22,8 +22,10 @@ from gc_paused import gc_paused
 FIGURE, TITLE = 1, 2
 FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
 # Curves (ellipses, splines, hatch boundaries) become polylines that stray at most this far, in
-# paper millimetres, from the curve.
+# paper millimetres, from the curve, or this part of the curve's size where that is more (a
+# curve of more than 100 m on paper): a circle is then a polyline of at most 7,000 points.
 CURVE_TOLERANCE_MM = 0.01
+CURVE_TOLERANCE_OF_SIZE = 1e-7
 # A figure or dimension segment holds at most this many elements.
 SEGMENT_ELEMENTS = 500
 # Nested blocks deeper than this are taken for a block that contains itself.
@@ -42,7 +44,7 @@ SURROGATE = re.compile("[\ud800-\udfff]")
 UNIT_NAMES = {"unitless": 0, "in": 1, "ft": 2, "mi": 3, "mm": 4, "cm": 5, "m": 6, "km": 7,
               "yd": 10}
 # Flattened curves are counted against the limit of points every this many points.
-POINT_CHECK = 10_000
+POINT_CHECK = 1_000
 
 
 class UnknownUnitsError(ValueError):
@@ -409,7 +411,7 @@ class _Importer:
             e.dxf.start_param, e.dxf.end_param = 0.0, 2 * math.pi
         if kind == "SPLINE":
             defining = list(e.control_points) + list(e.fit_points)
-            self.budget.check_points_left(len(defining))
+            self.budget.check_spline(len(defining))
         elif kind == "ELLIPSE":
             centre, axis = Vec3(e.dxf.center), Vec3(e.dxf.major_axis)
             defining = [centre + axis, centre - axis]
@@ -418,10 +420,10 @@ class _Importer:
             defining = [centre + (r, r, r), centre - (r, r, r)]
         else:
             defining = []
-        self.budget.check_curve(_extent(defining), tolerance)
+        _curve_tolerance(_extent(defining), tolerance)
         path = ezpath.make_path(e)
-        self.budget.check_curve(_extent(path.control_vertices()), tolerance)
-        points = self._flattened(path, tolerance, frame)
+        points = self._flattened(path, _curve_tolerance(_extent(path.control_vertices()),
+                                                        tolerance), frame)
         if len(points) < 2:
             return None
         return FIGURE_SEGMENT, [{"polyline": points}]
@@ -430,8 +432,9 @@ class _Importer:
         tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
         elements = []
         for boundary in ezpath.from_hatch(e):
-            self.budget.check_curve(_extent(boundary.control_vertices()), tolerance)
-            points = self._flattened(boundary, tolerance, frame)
+            points = self._flattened(
+                boundary, _curve_tolerance(_extent(boundary.control_vertices()), tolerance),
+                frame)
             if len(points) > 1:
                 elements.append({"polyline": points})
         if not elements:
@@ -444,7 +447,8 @@ class _Importer:
         for i, p in enumerate(path.flattening(tolerance), 1):
             points.append(self._xy(p, frame))
             if i % POINT_CHECK == 0:
-                self.budget.check_points_left(i)
+                self.budget.add_curve_points(POINT_CHECK)
+        self.budget.add_curve_points(len(points) % POINT_CHECK)
         return points
 
     def _paper_size(self, size, frame):
@@ -572,6 +576,14 @@ def _extent(points):
         return 0.0
     spans = [max(c) - min(c) for c in (xs, ys, zs)]
     return max(spans) if all(math.isfinite(v) for v in xs + ys + zs) else math.nan
+
+
+def _curve_tolerance(extent, tolerance):
+    """The tolerance a curve of this extent is flattened to; a curve of no finite size is
+    not converted."""
+    if not (math.isfinite(extent) and math.isfinite(tolerance)) or tolerance <= 0:
+        raise ValueError("a curve of no finite size")
+    return max(tolerance, extent * CURVE_TOLERANCE_OF_SIZE)
 
 
 _CONVERTERS = {
@@ -774,6 +786,11 @@ def _imported(document, scale, title_layers, as_title, sheet, insunits):
     drawing["frames"][0]["segments"] = importer.figure.segments
     drawing["frames"][1]["origin"] = [-middle[0], -middle[1]]
     drawing["frames"][1]["segments"] = importer.title.segments
-    notes = ["bytes not valid in the file's encoding read as replacement characters (U+FFFD)"] \
-        if importer.replaced_text else []
+    notes = []
+    if importer.replaced_text:
+        notes.append("bytes not valid in the file's encoding read as replacement characters "
+                     "(U+FFFD)")
+    if viewport is None and paper_layouts and not as_title and any(
+            v.dxf.get("id", 0) != 1 for v in paper_layouts[0].query("VIEWPORT")):
+        notes.append("its viewport has no usable size, so it gives no scale")
     return Imported(drawing, importer.written, importer.skipped, notes)

@@ -1,19 +1,26 @@
 """What one imported DXF file may expand to, checked before the work is done.
 
 A small file can describe an enormous drawing: blocks nested eight deep each inserting the one
-below ten times, a multiple insert of 10,000 x 10,000, a curve of radius 1e9 flattened to a
-hundredth of a millimetre. The limits lie far above any real drawing (LibreCAD's largest library
-file expands to about 30,000 elements) and keep a drawing file well within what the host reads
-(files under 2 GB) and an import within a few seconds and about 1 GB.
+below ten times, a multiple insert of 10,000 x 10,000, a spline of 200,000 control points, a
+text of ten million characters. The limits lie far above any real drawing (the largest file of
+LibreCAD's library makes 4,078 elements and 4,111 polyline points) and keep the drawing file
+well within what the host reads (files under 2 GB), the import of a file within about ten
+seconds and 1 GB. What a file holds itself costs time in proportion to its size; what its block
+references and curves expand to is limited apart.
 """
 
-import math
-
-# Elements of the drawing (lines, arcs, polylines, text lines, ...), block contents counted
-# once for each place they are inserted.
+# Elements of the drawing (lines, arcs, polylines, text lines, ...).
 MAX_ELEMENTS = 1_000_000
-# Points of the polylines that curves are flattened to, and of all polylines together.
+# Entities that block references add, block contents counted once for each place they are
+# inserted (placing one costs about 0.1 ms).
+MAX_EXPANDED = 100_000
+# Points of all polylines together, and of those that curves are flattened to (ezdxf takes
+# about 25 microseconds a point to flatten a curve).
 MAX_POINTS = 4_000_000
+MAX_CURVE_POINTS = 200_000
+# Control and fit points of one spline (ezdxf's conversion to curves grows faster than their
+# number).
+MAX_SPLINE_POINTS = 20_000
 # Characters of one text, and of all texts of the drawing together.
 MAX_TEXT = 100_000
 MAX_TEXT_TOTAL = 10_000_000
@@ -42,15 +49,17 @@ def _block_entities(document, name, expansion, active):
     return total
 
 
-def _layout_entities(document, entities, expansion, active):
+def _layout_entities(document, entities, expansion, active, own=1):
+    """The entities the block references among entities expand to, and own for each of the
+    entities themselves."""
     total = 0
     for entity in entities:
-        total += 1
+        total += own
         if entity.dxftype() == "INSERT":
             places = max(1, _places(entity))
             inner = _block_entities(document, entity.dxf.name, expansion, active)
             total += places * (inner + len(entity.attribs))
-        if total > MAX_ELEMENTS:
+        if total > MAX_EXPANDED:
             break
     return total
 
@@ -64,14 +73,14 @@ def _places(insert):
 
 
 def check_expansion(document, layouts):
-    """Refuses a document whose layouts would expand to more than MAX_ELEMENTS entities once
-    every block reference is expanded, or which holds a block that inserts itself."""
+    """Refuses a document whose block references in the layouts would add more than
+    MAX_EXPANDED entities, or which holds a block that inserts itself."""
     expansion, total = {}, 0
     for layout in layouts:
-        total += _layout_entities(document, layout, expansion, set())
-        if total > MAX_ELEMENTS:
-            raise DxfLimitError(f"expands to more than {MAX_ELEMENTS:,} entities once its "
-                                "block references are expanded (the limit of one drawing)")
+        total += _layout_entities(document, layout, expansion, set(), own=0)
+        if total > MAX_EXPANDED:
+            raise DxfLimitError(f"its block references expand to more than {MAX_EXPANDED:,} "
+                                "entities (the limit of one drawing)")
 
 
 class Budget:
@@ -81,6 +90,7 @@ class Budget:
         self.elements = 0
         self.points = 0
         self.text = 0
+        self.curve_points = 0
 
     def add_elements(self, n):
         self.elements += n
@@ -101,19 +111,14 @@ class Budget:
             raise DxfLimitError(f"more than {MAX_TEXT_TOTAL:,} characters of text (the limit of "
                                 "one drawing)")
 
-    def check_points_left(self, n):
-        """Refuses n more points, before they are made, where they do not fit."""
-        if self.points + n > MAX_POINTS:
-            raise DxfLimitError(f"more than {MAX_POINTS:,} polyline points (the limit of one "
-                                "drawing)")
+    def check_spline(self, n):
+        if n > MAX_SPLINE_POINTS:
+            raise DxfLimitError(f"a spline of {n:,} points (the limit is {MAX_SPLINE_POINTS:,})")
 
-    def check_curve(self, extent, tolerance):
-        """Refuses a curve of this extent (its largest coordinate span) that flattened to the
-        tolerance would need more points than are left, before it is flattened."""
-        if not (math.isfinite(extent) and math.isfinite(tolerance)) or tolerance <= 0:
-            raise ValueError("a curve of no finite size")
-        # A circle of radius r flattened to tolerance t has about pi * sqrt(r / 2t) points.
-        needed = math.pi * math.sqrt(max(extent, 0.0) / (2.0 * tolerance))
-        if self.points + needed > MAX_POINTS:
-            raise DxfLimitError(f"a curve {extent:.6g} units across would be flattened to more "
-                                f"than {MAX_POINTS:,} polyline points (the limit of one drawing)")
+    def add_curve_points(self, n):
+        """Counts n points of flattened curves, or n control points of a curve about to be
+        flattened (each gives at least one), against the limit."""
+        self.curve_points += n
+        if self.curve_points > MAX_CURVE_POINTS:
+            raise DxfLimitError(f"curves flattened to more than {MAX_CURVE_POINTS:,} points "
+                                "(the limit of one drawing)")

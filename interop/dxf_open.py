@@ -6,6 +6,7 @@ import re
 
 import ezdxf
 from ezdxf import recover
+from ezdxf.lldxf.const import DXFError
 
 # ezdxf logs what its recover mode mends; the file's line says it instead.
 logging.getLogger("ezdxf").addHandler(logging.NullHandler())
@@ -26,6 +27,14 @@ def one_line(error):
     """An exception's message on one line (ezdxf's messages carry line breaks)."""
     text = " ".join(str(error).split())
     return text or type(error).__name__
+
+
+def _reason(error):
+    """Why ezdxf could not read a file, on one line: its own message, or for a fault that is not
+    one of its DXF errors (a damaged handle, a value out of range) the kind of fault too."""
+    if isinstance(error, DXFError):
+        return one_line(error)
+    return f"{type(error).__name__}: {one_line(error)}"
 
 
 def _ends_with_eof(data):
@@ -76,11 +85,11 @@ def open_dxf(path, notes=None):
         except MemoryError:
             raise
         except Exception as e:
-            raise DxfInputError(f"{path}: not a readable DXF file ({one_line(first_error)})") \
+            raise DxfInputError(f"{path}: not a readable DXF file ({_reason(first_error)})") \
                 from e
         if notes is not None:
             repairs = len(auditor.fixes) + len(auditor.errors)
-            notes.append(f"repaired by ezdxf's recover mode ({one_line(first_error)}; "
+            notes.append(f"repaired by ezdxf's recover mode ({_reason(first_error)}; "
                          f"{repairs} repair{'s' if repairs != 1 else ''})")
     if notes is not None and not data.startswith(_BINARY_SENTINEL):
         missing = len(_SECTION.findall(data)) - len(_ENDSEC.findall(data))
