@@ -11,6 +11,7 @@ import re
 
 from ezdxf import path as ezpath
 from ezdxf import units
+from ezdxf.lldxf.const import DXFAttributeError
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 from ezdxf.tools.text import MTextParser, TokenType
@@ -43,6 +44,9 @@ SURROGATE = re.compile("[\ud800-\udfff]")
 # The units --units takes, as ezdxf's unit codes ($INSUNITS).
 UNIT_NAMES = {"unitless": 0, "in": 1, "ft": 2, "mi": 3, "mm": 4, "cm": 5, "m": 6, "km": 7,
               "yd": 10}
+# Millimetres per unit, exact, for the common units (ezdxf's own factors of the imperial ones
+# are off in the tenth digit); ezdxf's for the others.
+MM_PER_UNIT = {1: 25.4, 2: 304.8, 3: 1_609_344.0, 4: 1.0, 5: 10.0, 6: 1000.0, 7: 1e6, 10: 914.4}
 # Flattened curves are counted against the limit of points every this many points.
 POINT_CHECK = 1_000
 
@@ -144,7 +148,8 @@ class _Importer:
         if insunits is None:
             insunits = document.header.get("$INSUNITS", 0) or 0
         try:
-            self.unit = units.conversion_factor(insunits, units.MM) if insunits else 1.0
+            self.unit = MM_PER_UNIT.get(insunits) or \
+                (units.conversion_factor(insunits, units.MM) if insunits else 1.0)
         except (KeyError, ValueError, IndexError, TypeError):
             self.unit = 1.0
         self.budget = Budget()
@@ -169,7 +174,11 @@ class _Importer:
         layer and linetype an INSERT hands to the entities of its block on layer 0 / BYBLOCK."""
         for entity in entities:
             kind = entity.dxftype()
-            layer = entity.dxf.get("layer", "0")
+            try:
+                layer = entity.dxf.get("layer", "0")
+            except DXFAttributeError:  # a damaged entity ezdxf took for a kind without layers
+                self.skipped[kind] += 1
+                continue
             if parent is not None and layer == "0":
                 layer = parent[0]
             target = frame

@@ -23,9 +23,13 @@ class DxfInputError(Exception):
     """A DXF file that cannot be imported; the message names the file and says why."""
 
 
+_UNPRINTABLE = re.compile("[\x00-\x1f\x7f\ud800-\udfff]")
+
+
 def one_line(error):
-    """An exception's message on one line (ezdxf's messages carry line breaks)."""
-    text = " ".join(str(error).split())
+    """An exception's message on one line (ezdxf's messages carry line breaks), with bytes of
+    the file that are no text shown as U+FFFD."""
+    text = _UNPRINTABLE.sub("\ufffd", " ".join(str(error).split()))
     return text or type(error).__name__
 
 

@@ -61,7 +61,8 @@ def truncated_with_eof(path):
         doc.modelspace().add_line((0, i), (100, i))
     lines = _text_of(doc, path).split("\n")
     start = lines.index("ENTITIES")
-    cut = start + 1 + (len(lines) - start) // 4 * 2
+    end = lines.index("ENDSEC", start)
+    cut = start + 1 + (end - start) // 4 * 2
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write("\n".join(lines[:cut]) + "\n  0\nEOF\n")
 
