@@ -205,11 +205,16 @@ class _Importer:
             if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
                 raise ValueError("no block to expand")
             places = []
-            for single in insert.multi_insert() if insert.mcount > 1 else [insert]:
-                placed = self._placed_block(single, frame, by_layer, inherited)
-                if placed is None:
-                    placed = list(single.virtual_entities(skipped_entity_callback=skip))
-                places.append((placed, list(single.attribs)))
+            placed = self._placed_block(insert, frame, by_layer, inherited)
+            if placed is not None and (insert.mcount == 1 or not insert.attribs):
+                attributes = list(insert.attribs)
+                places = [(placed.moved(offset), attributes) for offset in _grid_offsets(insert)]
+            else:
+                for single in insert.multi_insert() if insert.mcount > 1 else [insert]:
+                    placed = self._placed_block(single, frame, by_layer, inherited)
+                    if placed is None:
+                        placed = list(single.virtual_entities(skipped_entity_callback=skip))
+                    places.append((placed, list(single.attribs)))
         except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError,
                 KeyError):
             self.skipped["INSERT"] += 1
@@ -235,7 +240,8 @@ class _Importer:
         """The block's elements where the reference puts them, made from the block's own
         elements converted once, for a reference that only turns, moves, scales alike in x and
         y, or mirrors its block in the sheet's plane, and a block of lines, points, circles,
-        arcs and polylines in that plane; None for any other, which ezdxf then expands."""
+        arcs, polylines and texts in that plane (texts not mirrored); None for any other, which
+        ezdxf then expands."""
         sx, sy = insert.dxf.get("xscale", 1.0), insert.dxf.get("yscale", 1.0)
         extrusion = insert.dxf.get("extrusion", None)
         if abs(sx) != abs(sy) or sx == 0 or not (extrusion is None or Vec3(extrusion) == Z_AXIS):
@@ -245,9 +251,18 @@ class _Importer:
         if block is None:
             block = self._block_elements(insert.block(), frame, by_layer, inherited)
             self.block_elements[key] = block
-        if not block:
+        # A mirrored text would read backwards: ezdxf turns it round.
+        if not block or (sx * sy < 0 and any(entry[2] == COMMENT_SEGMENT for entry in block)):
             return None
-        return _PlacedBlock(block, insert.matrix44(), sx * sy < 0)
+        # The reference's transform (ezdxf's matrix44 in the sheet's plane): scaled, then
+        # turned, the block's base point on the insertion point.
+        angle = math.radians(insert.dxf.get("rotation", 0.0))
+        cos, sin = math.cos(angle), math.sin(angle)
+        a, b, c, d = sx * cos, sx * sin, -sy * sin, sy * cos
+        bx, by, _bz = insert.block().block.dxf.get("base_point", (0.0, 0.0, 0.0))
+        ix, iy, _iz = insert.dxf.get("insert", (0.0, 0.0, 0.0))
+        return _PlacedBlock(block, (a, b, c, d), (ix - (bx * a + by * c), iy - (bx * b + by * d)),
+                            sx * sy < 0)
 
     def _block_elements(self, block, frame, by_layer, inherited):
         """The elements of a block in its own coordinates as walk would make them, one entry
@@ -605,20 +620,45 @@ _CONVERTERS = {
 
 
 # Entities of a block that _PlacedBlock places without ezdxf's expansion.
-_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE"}
+_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT"}
+
+
+def _grid_offsets(insert):
+    """Where each place of a multiple insert lies from its insertion point, as ezdxf's
+    multi_insert puts them: the grid turned with the reference, each place once."""
+    if insert.mcount == 1:
+        return [(0.0, 0.0)]
+    rows, columns = insert.dxf.row_count, insert.dxf.column_count
+    dy, dx = insert.dxf.row_spacing, insert.dxf.column_spacing
+    angle = math.radians(insert.dxf.get("rotation", 0.0))
+    cos, sin = math.cos(angle), math.sin(angle)
+    grid = dict.fromkeys((column * dx, row * dy) for row in range(rows if dy else 1)
+                         for column in range(columns if dx else 1))
+    if not angle:
+        return list(grid)
+    return [(x * cos - y * sin, x * sin + y * cos) for x, y in grid]
 
 
 class _PlacedBlock:
-    """A block's elements (_Importer._block_elements) placed by a reference's matrix: a turn,
-    a move, a scale alike in x and y, and maybe a mirror, which reverses the arcs."""
+    """A block's elements (_Importer._block_elements) placed by a reference's transform
+    (p -> (x a + y c, x b + y d) + translation): a turn, a move, a scale alike in x and y, and
+    maybe a mirror, which reverses the arcs."""
 
-    def __init__(self, entries, matrix, mirrored):
+    def __init__(self, entries, abcd, translation, mirrored):
         self.entries = entries
-        (a, b, _c, _d), (c, d, _e, _f), _z, (tx, ty, _tz, _w) = matrix.rows()
-        self.abcd = a, b, c, d
-        self.translation = tx, ty
-        self.scale = math.hypot(a, b)
+        self.abcd = abcd
+        self.translation = translation
+        self.scale = math.hypot(abcd[0], abcd[1])
+        self.turn = math.atan2(abcd[1], abcd[0])
         self.mirrored = mirrored
+
+    def moved(self, offset):
+        """The same placed a further offset away (another place of a multiple insert)."""
+        if offset == (0.0, 0.0):
+            return self
+        tx, ty = self.translation
+        return _PlacedBlock(self.entries, self.abcd, (tx + offset[0], ty + offset[1]),
+                            self.mirrored)
 
     def add_to(self, importer):
         a, b, c, d = self.abcd
@@ -649,6 +689,13 @@ class _PlacedBlock:
                     new = {"arc": at(value[0], value[1]) + start + end + [value[6] * scale]}
                 elif key == "circle":
                     new = {"circle": at(value[0], value[1]) + [value[2] * scale]}
+                elif key == "comment":
+                    importer.budget.check_text(len(value["text"]))
+                    h, w, spacing, step = value["charSize"]
+                    new = {"comment": dict(value, at=at(*value["at"]),
+                                           angle=value["angle"] + self.turn,
+                                           charSize=[h * scale, w * scale, spacing,
+                                                     step * scale])}
                 else:
                     new = {"point": at(value[0], value[1])}
                 if "style" in element:

@@ -65,6 +65,8 @@ def _layout_entities(document, entities, expansion, active, own=1):
 
 
 def _places(insert):
+    """The places of a multiple insert, all of its grid: ezdxf walks the whole grid even where
+    a spacing of 0 puts places on one another."""
     rows = insert.dxf.get("row_count", 1)
     columns = insert.dxf.get("column_count", 1)
     if not isinstance(rows, int) or not isinstance(columns, int):
