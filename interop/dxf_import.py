@@ -621,6 +621,9 @@ _CONVERTERS = {
 
 # Entities of a block that _PlacedBlock places without ezdxf's expansion.
 _PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT"}
+# Entities of a block that its references do not make ezdxf copy: those placed, and the
+# attribute definitions, which the reference's attributes stand for.
+_PLACED_KINDS = _PLACEABLE | {"ATTDEF"}
 
 
 def _grid_offsets(insert):
@@ -791,7 +794,7 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
 
 def _imported(document, scale, title_layers, as_title, sheet, insunits):
     paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
-    check_expansion(document, [document.modelspace()] + paper_layouts[:1])
+    check_expansion(document, [document.modelspace()] + paper_layouts[:1], _PLACED_KINDS)
     viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
     if scale is None:
         scale = viewport.dxf.height / viewport.dxf.view_height if viewport is not None else 1.0
@@ -809,7 +812,7 @@ def _imported(document, scale, title_layers, as_title, sheet, insunits):
                 importer.skipped[entity.dxftype()] += 1
     importer.title.segments += importer.model_title.segments
     if sheet is not None:
-        check_expansion(sheet, [sheet.modelspace()])
+        check_expansion(sheet, [sheet.modelspace()], _PLACED_KINDS)
         sheet_importer = _Importer(sheet, (), 1.0)
         sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)
         importer.title.segments = sheet_importer.title.segments + importer.title.segments

@@ -12,8 +12,11 @@ references and curves expand to is limited apart.
 # Elements of the drawing (lines, arcs, polylines, text lines, ...).
 MAX_ELEMENTS = 1_000_000
 # Entities that block references add, block contents counted once for each place they are
-# inserted (placing one costs about 0.1 ms).
+# inserted. The import places lines, points, circles, arcs, polylines and texts of a block
+# itself (about 20 microseconds each); every other entity ezdxf copies and transforms, five
+# times the work, so it counts five times.
 MAX_EXPANDED = 100_000
+TRANSFORMED_WEIGHT = 5
 # Points of all polylines together, and of those that curves are flattened to (ezdxf takes
 # about 25 microseconds a point to flatten a curve).
 MAX_POINTS = 4_000_000
@@ -30,7 +33,7 @@ class DxfLimitError(Exception):
     """A file that would expand beyond a limit; the message names the limit."""
 
 
-def _block_entities(document, name, expansion, active):
+def _block_entities(document, name, expansion, active, placed_kinds):
     """The entities the block expands to, each nested block counted for each place it is
     inserted; memoised in expansion. A block that inserts itself is refused."""
     known = expansion.get(name)
@@ -43,21 +46,23 @@ def _block_entities(document, name, expansion, active):
         expansion[name] = 0
         return 0
     active.add(name)
-    total = _layout_entities(document, block, expansion, active)
+    total = _layout_entities(document, block, expansion, active, placed_kinds)
     active.discard(name)
     expansion[name] = total
     return total
 
 
-def _layout_entities(document, entities, expansion, active, own=1):
-    """The entities the block references among entities expand to, and own for each of the
-    entities themselves."""
+def _layout_entities(document, entities, expansion, active, placed_kinds, own=True):
+    """The weighted entities the block references among entities expand to, and the entities
+    themselves where own."""
     total = 0
     for entity in entities:
-        total += own
-        if entity.dxftype() == "INSERT":
+        kind = entity.dxftype()
+        if own:
+            total += 1 if kind in placed_kinds else TRANSFORMED_WEIGHT
+        if kind == "INSERT":
             places = max(1, _places(entity))
-            inner = _block_entities(document, entity.dxf.name, expansion, active)
+            inner = _block_entities(document, entity.dxf.name, expansion, active, placed_kinds)
             total += places * (inner + len(entity.attribs))
         if total > MAX_EXPANDED:
             break
@@ -74,12 +79,13 @@ def _places(insert):
     return max(rows, 1) * max(columns, 1)
 
 
-def check_expansion(document, layouts):
+def check_expansion(document, layouts, placed_kinds):
     """Refuses a document whose block references in the layouts would add more than
-    MAX_EXPANDED entities, or which holds a block that inserts itself."""
+    MAX_EXPANDED entities (those not of placed_kinds weighted), or which holds a block that
+    inserts itself."""
     expansion, total = {}, 0
     for layout in layouts:
-        total += _layout_entities(document, layout, expansion, set(), own=0)
+        total += _layout_entities(document, layout, expansion, set(), placed_kinds, own=False)
         if total > MAX_EXPANDED:
             raise DxfLimitError(f"its block references expand to more than {MAX_EXPANDED:,} "
                                 "entities (the limit of one drawing)")
