@@ -17,7 +17,7 @@ from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 from ezdxf.tools.text import MTextParser, TokenType
 
 from drawing_file import new_drawing
-from dxf_limits import Budget, check_expansion
+from dxf_limits import Budget, DxfLimitError, check_expansion
 from gc_paused import gc_paused
 
 FIGURE, TITLE = 1, 2
@@ -812,7 +812,10 @@ def _imported(document, scale, title_layers, as_title, sheet, insunits):
                 importer.skipped[entity.dxftype()] += 1
     importer.title.segments += importer.model_title.segments
     if sheet is not None:
-        check_expansion(sheet, [sheet.modelspace()], _PLACED_KINDS)
+        try:
+            check_expansion(sheet, [sheet.modelspace()], _PLACED_KINDS)
+        except DxfLimitError as e:
+            raise DxfLimitError(f"the sheet: {e}") from e
         sheet_importer = _Importer(sheet, (), 1.0)
         sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)
         importer.title.segments = sheet_importer.title.segments + importer.title.segments
