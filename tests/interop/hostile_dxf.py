@@ -97,6 +97,10 @@ def ellipse_nan(path):
     _ellipse(path, float("nan"))
 
 
+def ellipse_inf(path):
+    _ellipse(path, float("inf"))
+
+
 def ellipse_huge(path):
     _ellipse(path, 1e20)
 

@@ -46,6 +46,7 @@ MENDED = [
     ("viewport_of_negative_height", "its viewport has no usable size", 1),
     ("text_not_in_encoding", "read as replacement characters (U+FFFD)", 2),
     ("ellipse_nan", "skipped ELLIPSE 1", 1),
+    ("ellipse_inf", "skipped ELLIPSE 1", 1),
     ("ellipse_1e308", "skipped ELLIPSE 1", 1),
     ("ellipse_huge", "2 entities", 2),
     ("tilted_circle_1e9", "2 entities", 2),
