@@ -9,7 +9,10 @@ import argparse
 import collections
 import multiprocessing
 import os
+import signal
 import sys
+from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 
 from drawing_file import DrawingFileError, read_drawing, save_drawing, write_atomically
 from dxf_export import export_drawing
@@ -70,7 +73,7 @@ def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
 
 
-# A call with at least this many files converts them in parallel, a process per core.
+# A call with at least this many files converts them in parallel, a process per usable core.
 PARALLEL_FROM = 16
 # The options of the import running in this process; worker processes inherit them.
 _options = {}
@@ -102,6 +105,49 @@ def _import_one(paths):
     return source, target, (imported.written, imported.skipped, imported.notes), None
 
 
+def _import_alone(job):
+    """_import_one in a process of its own, so that a process killed on one file (out of
+    memory, a limit of processor time) costs that file only."""
+    receiving, sending = multiprocessing.get_context("fork").Pipe(duplex=False)
+
+    def work():
+        sending.send(_import_one(job))
+
+    process = multiprocessing.get_context("fork").Process(target=work)
+    process.start()
+    sending.close()
+    try:
+        result = receiving.recv()
+    except EOFError:
+        result = None
+    process.join()
+    if result is not None:
+        return result
+    code = process.exitcode
+    how = f"killed by {signal.Signals(-code).name}" if code is not None and code < 0 \
+        else f"exit code {code}"
+    return job[0], job[1], None, f"{job[0]}: cannot be imported (the import process ended, {how})"
+
+
+def _results(jobs):
+    """The result of _import_one for each job, in order: in parallel processes, a process
+    per usable core, for PARALLEL_FROM jobs or more."""
+    cores = _usable_cores()
+    if len(jobs) < PARALLEL_FROM or cores == 1:
+        yield from map(_import_one, jobs)
+        return
+    with ProcessPoolExecutor(min(cores, len(jobs)),
+                             mp_context=multiprocessing.get_context("fork")) as pool:
+        futures = [pool.submit(_import_one, job) for job in jobs]
+        for job, future in zip(jobs, futures):
+            try:
+                yield future.result()
+            except BrokenProcessPool:
+                # A process of the pool was killed: the files not done yet are converted
+                # each in a process of its own.
+                yield _import_alone(job)
+
+
 def run_import(args):
     if args.output is not None and not os.path.isdir(args.output):
         print(f"dxf: {args.output}: no such folder", file=sys.stderr)
@@ -118,29 +164,19 @@ def run_import(args):
     jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()
-    pool = None
-    cores = _usable_cores()
-    if len(jobs) >= PARALLEL_FROM and cores > 1:
-        pool = multiprocessing.get_context("fork").Pool(min(cores, len(jobs)))
-    try:
-        results = pool.imap(_import_one, jobs, chunksize=4) if pool else map(_import_one, jobs)
-        for source, target, counts, failure in results:
-            if counts is None:
-                print(f"dxf: {failure}", file=sys.stderr)
-                failed += 1
-                continue
-            written, skipped, notes = counts
-            skipped_total.update(skipped)
-            line = f"{source} -> {target}: {sum(written.values())} entities"
-            if skipped:
-                line += f", skipped {_counts(skipped)}"
-            for note in notes:
-                line += f"; {note}"
-            print(line)
-    finally:
-        if pool:
-            pool.close()
-            pool.join()
+    for source, target, counts, failure in _results(jobs):
+        if counts is None:
+            print(f"dxf: {failure}", file=sys.stderr)
+            failed += 1
+            continue
+        written, skipped, notes = counts
+        skipped_total.update(skipped)
+        line = f"{source} -> {target}: {sum(written.values())} entities"
+        if skipped:
+            line += f", skipped {_counts(skipped)}"
+        for note in notes:
+            line += f"; {note}"
+        print(line, flush=True)
     if skipped_total:
         print(f"skipped, not converted: {_counts(skipped_total)}")
     if failed:

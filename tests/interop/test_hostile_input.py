@@ -6,6 +6,7 @@ import os
 import resource
 import subprocess
 
+import ezdxf
 import pytest
 
 import hostile_dxf
@@ -107,3 +108,34 @@ def test_all_of_them_in_one_parallel_call_each_get_their_line(tmp_path):
         the_line(result, path)
     assert sorted(os.listdir(out)) == sorted(f"{name}.pls" for name, *_ in MENDED)
     assert f"dxf: {len(REFUSED)} of {len(paths)} files not imported" in result.stderr
+
+
+def test_a_parallel_call_survives_a_process_killed_on_one_file(tmp_path):
+    """A worker process killed while it converts one file (here by a limit of processor time
+    that only the slow file exceeds) costs that file, not the call."""
+    good = []
+    for i in range(16):
+        doc = ezdxf.new("R2010", units=4)
+        doc.modelspace().add_line((0, 0), (i, 1))
+        good.append(tmp_path / f"good{i}.dxf")
+        doc.saveas(good[-1])
+    slow = tmp_path / "slow.dxf"
+    doc = ezdxf.new("R2010", units=4)
+    for i in range(250):
+        doc.modelspace().add_circle((0, 0), 200.0 + i, dxfattribs={"extrusion": (0, 1, 1)})
+    doc.saveas(slow)
+    paths = good[:8] + [slow] + good[8:]
+
+    def cpu_capped():
+        capped()
+        resource.setrlimit(resource.RLIMIT_CPU, (2, resource.RLIM_INFINITY))
+
+    result = subprocess.run([DXF_COMMAND, "import", *map(str, paths)], capture_output=True,
+                            text=True, errors="replace", timeout=SECONDS, preexec_fn=cpu_capped)
+    assert result.returncode == 1
+    for path in paths:
+        the_line(result, path)
+    assert the_line(result, slow) == \
+        f"dxf: {slow}: cannot be imported (the import process ended, killed by SIGXCPU)"
+    assert all((tmp_path / f"good{i}.pls").exists() for i in range(16))
+    assert not (tmp_path / "slow.pls").exists()
