@@ -14,8 +14,6 @@ logging.getLogger("ezdxf").propagate = False
 
 # The units variable of a text DXF's header and its value.
 _INSUNITS = re.compile(rb"\$INSUNITS[ \t]*\r?\n[ \t]*70[ \t]*\r?\n[ \t]*([-+]?\d+)")
-_SECTION = re.compile(rb"^[ \t]*0[ \t]*\r?\n[ \t]*SECTION[ \t]*\r?$", re.MULTILINE)
-_ENDSEC = re.compile(rb"^[ \t]*0[ \t]*\r?\n[ \t]*ENDSEC[ \t]*\r?$", re.MULTILINE)
 _BINARY_SENTINEL = b"AutoCAD Binary DXF"
 
 
@@ -39,6 +37,11 @@ def _reason(error):
     if isinstance(error, DXFError):
         return one_line(error)
     return f"{type(error).__name__}: {one_line(error)}"
+
+
+def _lines(data, value):
+    """How many lines of the file are value (as the group of a section's start or end is)."""
+    return data.count(b"\n" + value + b"\n") + data.count(b"\n" + value + b"\r\n")
 
 
 def _ends_with_eof(data):
@@ -96,7 +99,7 @@ def open_dxf(path, notes=None):
             notes.append(f"repaired by ezdxf's recover mode ({_reason(first_error)}; "
                          f"{repairs} repair{'s' if repairs != 1 else ''})")
     if notes is not None and not data.startswith(_BINARY_SENTINEL):
-        missing = len(_SECTION.findall(data)) - len(_ENDSEC.findall(data))
+        missing = _lines(data, b"SECTION") - _lines(data, b"ENDSEC")
         if missing > 0:
             notes.append(f"{missing} section{'s' if missing != 1 else ''} without an end: "
                          "the file may be cut short")
