@@ -444,6 +444,7 @@ class _Importer:
             defining = [centre + (r, r, r), centre - (r, r, r)]
         else:
             defining = []
+        # A curve of sizes not finite is not converted: ezdxf would subdivide it without end.
         _curve_tolerance(_extent(defining), tolerance)
         path = ezpath.make_path(e)
         points = self._flattened(path, _curve_tolerance(_extent(path.control_vertices()),

@@ -119,11 +119,11 @@ def test_a_parallel_call_survives_a_process_killed_on_one_file(tmp_path):
         doc.modelspace().add_line((0, 0), (i, 1))
         good.append(tmp_path / f"good{i}.dxf")
         doc.saveas(good[-1])
+    # 300,000 lines: seconds of ezdxf's reading on any machine.
     slow = tmp_path / "slow.dxf"
-    doc = ezdxf.new("R2010", units=4)
-    for i in range(250):
-        doc.modelspace().add_circle((0, 0), 200.0 + i, dxfattribs={"extrusion": (0, 1, 1)})
-    doc.saveas(slow)
+    slow.write_text("0\nSECTION\n2\nENTITIES\n" + "".join(
+        f"0\nLINE\n8\n0\n10\n{i}\n20\n0\n11\n{i}\n21\n1\n" for i in range(300_000))
+        + "0\nENDSEC\n0\nEOF\n")
     paths = good[:8] + [slow] + good[8:]
 
     def cpu_capped():
