@@ -1,7 +1,7 @@
 """scripts/dxf: DXF drawings in and out of the host's drawing files.
 
-    dxf import IN.dxf... [-o DIR] [--scale A:B] [--title-layer NAME...] [--as-title]
-                         [--sheet SHEET.dxf]
+    dxf import IN.dxf... [-o DIR] [--scale A:B] [--units NAME] [--title-layer NAME...]
+                         [--as-title] [--sheet SHEET.dxf]
     dxf export IN.pls OUT.dxf
 """
 
@@ -9,12 +9,16 @@ import argparse
 import collections
 import multiprocessing
 import os
+import signal
 import sys
+from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures.process import BrokenProcessPool
 
 from drawing_file import DrawingFileError, read_drawing, save_drawing, write_atomically
 from dxf_export import export_drawing
-from dxf_import import import_document
-from dxf_open import DxfInputError, open_dxf
+from dxf_import import UNIT_NAMES, UnknownUnitsError, import_document, unit_code
+from dxf_limits import DxfLimitError
+from dxf_open import DxfInputError, one_line, open_dxf
 from gc_paused import gc_paused
 
 
@@ -35,11 +39,27 @@ def output_path(source, folder):
                         stem + ".pls")
 
 
-def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None):
-    """Imports one DXF file into the drawing file target; returns the Imported counts.
+def parse_units(text):
+    """A units name of --units, refused with the list of the known ones."""
+    try:
+        unit_code(text)
+    except UnknownUnitsError as e:
+        raise argparse.ArgumentTypeError(str(e)) from None
+    return text
+
+
+def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
+                units=None):
+    """Imports one DXF file into the drawing file target; returns the Imported counts and
+    notes. units: a name of UNIT_NAMES that overrides the file's own units.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
-    document = open_dxf(source)
-    imported = import_document(document, scale, title_layers, as_title, sheet)
+    notes = []
+    document = open_dxf(source, notes)
+    try:
+        imported = import_document(document, scale, title_layers, as_title, sheet, units)
+    except DxfLimitError as e:
+        raise DxfInputError(f"{source}: refused, {e}") from e
+    imported.notes[:0] = notes
     try:
         save_drawing(imported.drawing, target)
     except OSError as e:
@@ -53,22 +73,79 @@ def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
 
 
-# A call with at least this many files converts them in parallel, a process per core.
+# A call with at least this many files converts them in parallel, a process per usable core.
 PARALLEL_FROM = 16
 # The options of the import running in this process; worker processes inherit them.
 _options = {}
 
 
+def _usable_cores():
+    """The cores this process may run on (taskset, cgroups), not the machine's count."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def _import_one(paths):
-    """Imports one file with the call's options: (source, target, written and skipped counts,
-    or None and the message of the failure)."""
+    """Imports one file with the call's options: (source, target, written and skipped counts
+    and notes, or None and the message of the failure). Whatever goes wrong with one file
+    is its failure: the other files of the call still convert."""
     source, target = paths
     try:
         imported = import_file(source, target, _options["scale"], _options["title_layers"],
-                               _options["as_title"], _options["sheet"])
+                               _options["as_title"], _options["sheet"], _options["units"])
     except (DxfInputError, DrawingFileError) as e:
-        return source, target, None, str(e)
-    return source, target, (imported.written, imported.skipped), None
+        return source, target, None, one_line(e)
+    except MemoryError:
+        return source, target, None, f"{source}: cannot be imported (out of memory)"
+    except Exception as e:  # a fault of ezdxf or of the import on a damaged file
+        return source, target, None, \
+            f"{source}: cannot be imported ({type(e).__name__}: {one_line(e)})"
+    return source, target, (imported.written, imported.skipped, imported.notes), None
+
+
+def _import_alone(job):
+    """_import_one in a process of its own, so that a process killed on one file (out of
+    memory, a limit of processor time) costs that file only."""
+    receiving, sending = multiprocessing.get_context("fork").Pipe(duplex=False)
+
+    def work():
+        sending.send(_import_one(job))
+
+    process = multiprocessing.get_context("fork").Process(target=work)
+    process.start()
+    sending.close()
+    try:
+        result = receiving.recv()
+    except EOFError:
+        result = None
+    process.join()
+    if result is not None:
+        return result
+    code = process.exitcode
+    how = f"killed by {signal.Signals(-code).name}" if code is not None and code < 0 \
+        else f"exit code {code}"
+    return job[0], job[1], None, f"{job[0]}: cannot be imported (the import process ended, {how})"
+
+
+def _results(jobs):
+    """The result of _import_one for each job, in order: in parallel processes, a process
+    per usable core, for PARALLEL_FROM jobs or more."""
+    cores = _usable_cores()
+    if len(jobs) < PARALLEL_FROM or cores == 1:
+        yield from map(_import_one, jobs)
+        return
+    with ProcessPoolExecutor(min(cores, len(jobs)),
+                             mp_context=multiprocessing.get_context("fork")) as pool:
+        futures = [pool.submit(_import_one, job) for job in jobs]
+        for job, future in zip(jobs, futures):
+            try:
+                yield future.result()
+            except BrokenProcessPool:
+                # A process of the pool was killed: the files not done yet are converted
+                # each in a process of its own.
+                yield _import_alone(job)
 
 
 def run_import(args):
@@ -80,33 +157,26 @@ def run_import(args):
         try:
             sheet = open_dxf(args.sheet)
         except DxfInputError as e:
-            print(f"dxf: {e}", file=sys.stderr)
+            print(f"dxf: {one_line(e)}", file=sys.stderr)
             return 1
     _options.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
-                    sheet=sheet)
+                    sheet=sheet, units=args.units)
     jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()
-    pool = None
-    if len(jobs) >= PARALLEL_FROM and (os.cpu_count() or 1) > 1:
-        pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count(), len(jobs)))
-    try:
-        results = pool.imap(_import_one, jobs, chunksize=4) if pool else map(_import_one, jobs)
-        for source, target, counts, failure in results:
-            if counts is None:
-                print(f"dxf: {failure}", file=sys.stderr)
-                failed += 1
-                continue
-            written, skipped = counts
-            skipped_total.update(skipped)
-            line = f"{source} -> {target}: {sum(written.values())} entities"
-            if skipped:
-                line += f", skipped {_counts(skipped)}"
-            print(line)
-    finally:
-        if pool:
-            pool.close()
-            pool.join()
+    for source, target, counts, failure in _results(jobs):
+        if counts is None:
+            print(f"dxf: {failure}", file=sys.stderr)
+            failed += 1
+            continue
+        written, skipped, notes = counts
+        skipped_total.update(skipped)
+        line = f"{source} -> {target}: {sum(written.values())} entities"
+        if skipped:
+            line += f", skipped {_counts(skipped)}"
+        for note in notes:
+            line += f"; {note}"
+        print(line, flush=True)
     if skipped_total:
         print(f"skipped, not converted: {_counts(skipped_total)}")
     if failed:
@@ -149,6 +219,9 @@ def main(argv):
                    help="folder of the drawing files (default: beside each DXF)")
     p.add_argument("--scale", type=parse_scale, metavar="A:B",
                    help="scale of the figure, e.g. 1:50 (default: the file's, else 1:1)")
+    p.add_argument("--units", type=parse_units, metavar="NAME",
+                   help="units of the files' coordinates, whatever they say: "
+                        + ", ".join(UNIT_NAMES))
     p.add_argument("--title-layer", action="append", default=[], metavar="NAME",
                    help="a layer of model space that goes to the title frame (repeatable)")
     p.add_argument("--as-title", action="store_true",

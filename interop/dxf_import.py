@@ -11,17 +11,22 @@ import re
 
 from ezdxf import path as ezpath
 from ezdxf import units
+from ezdxf.lldxf.const import DXFAttributeError
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
+from ezdxf.tools.text import MTextParser, TokenType
 
 from drawing_file import new_drawing
+from dxf_limits import Budget, DxfLimitError, check_expansion
 from gc_paused import gc_paused
 
 FIGURE, TITLE = 1, 2
 FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
 # Curves (ellipses, splines, hatch boundaries) become polylines that stray at most this far, in
-# paper millimetres, from the curve.
+# paper millimetres, from the curve, or this part of the curve's size where that is more (a
+# curve of more than 100 m on paper): a circle is then a polyline of at most 7,000 points.
 CURVE_TOLERANCE_MM = 0.01
+CURVE_TOLERANCE_OF_SIZE = 1e-7
 # A figure or dimension segment holds at most this many elements.
 SEGMENT_ELEMENTS = 500
 # Nested blocks deeper than this are taken for a block that contains itself.
@@ -33,6 +38,30 @@ CHARACTER_WIDTH = 0.6
 PLAIN_COMMENT, LINEAR_DIMENSION = 33, 16
 DASHED, DASH_DOTTED = 2, 5
 UNICODE_ESCAPE = re.compile(r"\\U\+([0-9a-fA-F]{4})")
+# Stacked MTEXT: \Supper^lower; (tolerance), \Supper/lower; and \Supper#lower; (fractions).
+STACKED = re.compile(r"\\S([^;^/#]*)[\^/#]([^;]*);")
+SURROGATE = re.compile("[\ud800-\udfff]")
+# The units --units takes, as ezdxf's unit codes ($INSUNITS).
+UNIT_NAMES = {"unitless": 0, "in": 1, "ft": 2, "mi": 3, "mm": 4, "cm": 5, "m": 6, "km": 7,
+              "yd": 10}
+# Millimetres per unit, exact, for the common units (ezdxf's own factors of the imperial ones
+# are off in the tenth digit); ezdxf's for the others.
+MM_PER_UNIT = {1: 25.4, 2: 304.8, 3: 1_609_344.0, 4: 1.0, 5: 10.0, 6: 1000.0, 7: 1e6, 10: 914.4}
+# Flattened curves are counted against the limit of points every this many points.
+POINT_CHECK = 1_000
+
+
+class UnknownUnitsError(ValueError):
+    """A units name that is not one of UNIT_NAMES; the message lists the known ones."""
+
+
+def unit_code(name):
+    """The $INSUNITS code of a units name of UNIT_NAMES."""
+    try:
+        return UNIT_NAMES[name]
+    except KeyError:
+        raise UnknownUnitsError(f"unknown units {name!r} (known: {', '.join(UNIT_NAMES)})") \
+            from None
 
 
 def _decoded(text):
@@ -41,24 +70,56 @@ def _decoded(text):
     return decode_dxf_unicode(UNICODE_ESCAPE.sub(lambda m: "\\U+" + m.group(1).upper(), text))
 
 
-class Imported:
-    """What the import of one file gave: the drawing and the entity counts by DXF type."""
+def _plain_mtext(text):
+    """The lines of an MTEXT's text without its formatting codes (ezdxf's accurate parser),
+    a non-breaking space as a space, stacked text as "upper/lower" set off by a space."""
+    text = STACKED.sub(lambda m: "\\S" + m.group(1).strip() + "/" + m.group(2).strip() + ";",
+                       text)
+    lines, line = [], []
+    for token in MTextParser(text):
+        kind = token.type
+        if kind is TokenType.WORD:
+            line.append(token.data)
+        elif kind is TokenType.SPACE or kind is TokenType.NBSP:
+            line.append(" ")
+        elif kind is TokenType.TABULATOR:
+            line.append("    ")
+        elif kind is TokenType.NEW_PARAGRAPH or kind is TokenType.NEW_COLUMN:
+            lines.append("".join(line))
+            line = []
+        elif kind is TokenType.STACK:
+            upper, lower, _divider = token.data
+            if line and not line[-1].endswith(" "):
+                line.append(" ")
+            line.append(upper + "/" + lower)
+    if line:
+        lines.append("".join(line))
+    return lines
 
-    def __init__(self, drawing, written, skipped):
+
+class Imported:
+    """What the import of one file gave: the drawing, the entity counts by DXF type, and notes
+    the user should know of (texts with bytes not of the file's encoding, ...)."""
+
+    def __init__(self, drawing, written, skipped, notes=()):
         self.drawing = drawing
         self.written = written
         self.skipped = skipped
+        self.notes = list(notes)
 
 
 class _Frame:
     """Elements of one frame collected into segments, in the order they came."""
 
-    def __init__(self, factor):
+    def __init__(self, factor, budget):
         self.factor = factor  # drawing units to the frame's millimetres
+        self.budget = budget
         self.segments = []
         self._open = {}
 
     def add(self, kind, key, elements):
+        self.budget.add_elements(len(elements))
+        self.budget.add_points(sum(len(e["polyline"]) for e in elements if "polyline" in e))
         if kind == COMMENT_SEGMENT:
             self.segments.append({"type": kind, "elements": elements})
             return
@@ -80,15 +141,19 @@ def _linetype_style(name):
 
 
 class _Importer:
-    def __init__(self, document, title_layers, paper_scale):
+    def __init__(self, document, title_layers, paper_scale, insunits=None):
         self.doc = document
         self.title_layers = {name.upper() for name in title_layers}
         self.paper_scale = paper_scale  # paper mm per figure mm
-        insunits = document.header.get("$INSUNITS", 0) or 0
+        if insunits is None:
+            insunits = document.header.get("$INSUNITS", 0) or 0
         try:
-            self.unit = units.conversion_factor(insunits, units.MM) if insunits else 1.0
-        except (KeyError, ValueError, IndexError):
+            self.unit = MM_PER_UNIT.get(insunits) or \
+                (units.conversion_factor(insunits, units.MM) if insunits else 1.0)
+        except (KeyError, ValueError, IndexError, TypeError):
             self.unit = 1.0
+        self.budget = Budget()
+        self.replaced_text = False
         self.written = collections.Counter()
         self.skipped = collections.Counter()
         self.attribute_definitions = {}
@@ -96,11 +161,11 @@ class _Importer:
         self.block_elements = {}
         self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
                                 for layer in document.layers}
-        self.figure = _Frame(self.unit)
-        self.title = _Frame(self.unit)
+        self.figure = _Frame(self.unit, self.budget)
+        self.title = _Frame(self.unit, self.budget)
         # Title layers of model space are drawn at the figure's scale: on paper in the title
         # frame they are that much smaller.
-        self.model_title = _Frame(self.unit * paper_scale)
+        self.model_title = _Frame(self.unit * paper_scale, self.budget)
 
     # --- entity walk ---------------------------------------------------------------------
 
@@ -109,7 +174,11 @@ class _Importer:
         layer and linetype an INSERT hands to the entities of its block on layer 0 / BYBLOCK."""
         for entity in entities:
             kind = entity.dxftype()
-            layer = entity.dxf.get("layer", "0")
+            try:
+                layer = entity.dxf.get("layer", "0")
+            except DXFAttributeError:  # a damaged entity ezdxf took for a kind without layers
+                self.skipped[kind] += 1
+                continue
             if parent is not None and layer == "0":
                 layer = parent[0]
             target = frame
@@ -120,7 +189,7 @@ class _Importer:
                 continue
             try:
                 made = self._convert(entity, kind, target, layer, parent)
-            except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError):
+            except (ValueError, ArithmeticError, TypeError, AttributeError, RecursionError):
                 made = False
             (self.written if made else self.skipped)[kind] += 1
 
@@ -136,11 +205,16 @@ class _Importer:
             if depth >= MAX_BLOCK_DEPTH or insert.block() is None:
                 raise ValueError("no block to expand")
             places = []
-            for single in insert.multi_insert() if insert.mcount > 1 else [insert]:
-                placed = self._placed_block(single, frame, by_layer, inherited)
-                if placed is None:
-                    placed = list(single.virtual_entities(skipped_entity_callback=skip))
-                places.append((placed, list(single.attribs)))
+            placed = self._placed_block(insert, frame, by_layer, inherited)
+            if placed is not None and (insert.mcount == 1 or not insert.attribs):
+                attributes = list(insert.attribs)
+                places = [(placed.moved(offset), attributes) for offset in _grid_offsets(insert)]
+            else:
+                for single in insert.multi_insert() if insert.mcount > 1 else [insert]:
+                    placed = self._placed_block(single, frame, by_layer, inherited)
+                    if placed is None:
+                        placed = list(single.virtual_entities(skipped_entity_callback=skip))
+                    places.append((placed, list(single.attribs)))
         except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError,
                 KeyError):
             self.skipped["INSERT"] += 1
@@ -166,7 +240,8 @@ class _Importer:
         """The block's elements where the reference puts them, made from the block's own
         elements converted once, for a reference that only turns, moves, scales alike in x and
         y, or mirrors its block in the sheet's plane, and a block of lines, points, circles,
-        arcs and polylines in that plane; None for any other, which ezdxf then expands."""
+        arcs, polylines and texts in that plane (texts not mirrored); None for any other, which
+        ezdxf then expands."""
         sx, sy = insert.dxf.get("xscale", 1.0), insert.dxf.get("yscale", 1.0)
         extrusion = insert.dxf.get("extrusion", None)
         if abs(sx) != abs(sy) or sx == 0 or not (extrusion is None or Vec3(extrusion) == Z_AXIS):
@@ -176,9 +251,18 @@ class _Importer:
         if block is None:
             block = self._block_elements(insert.block(), frame, by_layer, inherited)
             self.block_elements[key] = block
-        if not block:
+        # A mirrored text would read backwards: ezdxf turns it round.
+        if not block or (sx * sy < 0 and any(entry[2] == COMMENT_SEGMENT for entry in block)):
             return None
-        return _PlacedBlock(block, insert.matrix44(), sx * sy < 0)
+        # The reference's transform (ezdxf's matrix44 in the sheet's plane): scaled, then
+        # turned, the block's base point on the insertion point.
+        angle = math.radians(insert.dxf.get("rotation", 0.0))
+        cos, sin = math.cos(angle), math.sin(angle)
+        a, b, c, d = sx * cos, sx * sin, -sy * sin, sy * cos
+        bx, by, _bz = insert.block().block.dxf.get("base_point", (0.0, 0.0, 0.0))
+        ix, iy, _iz = insert.dxf.get("insert", (0.0, 0.0, 0.0))
+        return _PlacedBlock(block, (a, b, c, d), (ix - (bx * a + by * c), iy - (bx * b + by * d)),
+                            sx * sy < 0)
 
     def _block_elements(self, block, frame, by_layer, inherited):
         """The elements of a block in its own coordinates as walk would make them, one entry
@@ -200,7 +284,7 @@ class _Importer:
                 target = self.model_title
             try:
                 made = self._made(entity, kind, target, layer, inherited)
-            except (ValueError, ZeroDivisionError, ArithmeticError, TypeError, AttributeError):
+            except (ValueError, ArithmeticError, TypeError, AttributeError, RecursionError):
                 made = None
             if made:
                 entries.append((kind, target) + made)
@@ -344,11 +428,27 @@ class _Importer:
     def curve(self, e, frame):
         """Ellipses, splines and curves off the drawing plane as polylines."""
         tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
-        if e.dxftype() == "ELLIPSE" and abs(e.dxf.end_param - e.dxf.start_param) < 1e-9:
+        kind = e.dxftype()
+        if kind == "ELLIPSE" and abs(e.dxf.end_param - e.dxf.start_param) < 1e-9:
             # LibreCAD writes a whole ellipse as one from 0 to almost 0.
             e = e.copy()
             e.dxf.start_param, e.dxf.end_param = 0.0, 2 * math.pi
-        points = [self._xy(p, frame) for p in ezpath.make_path(e).flattening(tolerance)]
+        if kind == "SPLINE":
+            defining = list(e.control_points) + list(e.fit_points)
+            self.budget.check_spline(len(defining))
+        elif kind == "ELLIPSE":
+            centre, axis = Vec3(e.dxf.center), Vec3(e.dxf.major_axis)
+            defining = [centre + axis, centre - axis]
+        elif kind in ("CIRCLE", "ARC"):
+            centre, r = Vec3(e.dxf.center), abs(e.dxf.radius)
+            defining = [centre + (r, r, r), centre - (r, r, r)]
+        else:
+            defining = []
+        # A curve of sizes not finite is not converted: ezdxf would subdivide it without end.
+        _curve_tolerance(_extent(defining), tolerance)
+        path = ezpath.make_path(e)
+        points = self._flattened(path, _curve_tolerance(_extent(path.control_vertices()),
+                                                        tolerance), frame)
         if len(points) < 2:
             return None
         return FIGURE_SEGMENT, [{"polyline": points}]
@@ -357,12 +457,24 @@ class _Importer:
         tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
         elements = []
         for boundary in ezpath.from_hatch(e):
-            points = [self._xy(p, frame) for p in boundary.flattening(tolerance)]
+            points = self._flattened(
+                boundary, _curve_tolerance(_extent(boundary.control_vertices()), tolerance),
+                frame)
             if len(points) > 1:
                 elements.append({"polyline": points})
         if not elements:
             return None
         return FIGURE_SEGMENT, elements
+
+    def _flattened(self, path, tolerance, frame):
+        """The path flattened to tolerance in frame, stopped once it outgrows the points left."""
+        points = []
+        for i, p in enumerate(path.flattening(tolerance), 1):
+            points.append(self._xy(p, frame))
+            if i % POINT_CHECK == 0:
+                self.budget.add_curve_points(POINT_CHECK)
+        self.budget.add_curve_points(len(points) % POINT_CHECK)
+        return points
 
     def _paper_size(self, size, frame):
         """A size in drawing units as paper millimetres in frame."""
@@ -376,8 +488,17 @@ class _Importer:
                                          self._paper_size(step, frame)],
                             "fields": {}}}
 
+    def _clean(self, text):
+        """Text with what was not valid in the file's encoding (read as surrogates) replaced
+        by U+FFFD, which the file's line then mentions."""
+        if SURROGATE.search(text):
+            self.replaced_text = True
+            return SURROGATE.sub("\ufffd", text)
+        return text
+
     def text(self, e, frame):
-        content = _decoded(e.plain_text())
+        self.budget.check_text(len(e.dxf.get("text", "")))
+        content = self._clean(_decoded(e.plain_text()))
         if not content.strip() or (e.dxftype() == "ATTRIB" and e.is_invisible):
             return None
         height = e.dxf.get("height", 2.5)
@@ -406,7 +527,8 @@ class _Importer:
                                                1.6 * height, frame)]
 
     def mtext(self, e, frame):
-        lines = [_decoded(line) for line in e.plain_text(split=True)]
+        self.budget.check_text(len(e.text))
+        lines = [self._clean(_decoded(line)) for line in _plain_mtext(e.text)]
         while lines and not lines[-1].strip():
             lines.pop()
         if not lines:
@@ -467,6 +589,28 @@ class _Importer:
             "points": points}}]
 
 
+def _extent(points):
+    """The largest span of the points in x, y or z; nan where one is not finite."""
+    xs, ys, zs = [], [], []
+    for p in points:
+        x, y, z = Vec3(p)
+        xs.append(x)
+        ys.append(y)
+        zs.append(z)
+    if not xs:
+        return 0.0
+    spans = [max(c) - min(c) for c in (xs, ys, zs)]
+    return max(spans) if all(math.isfinite(v) for v in xs + ys + zs) else math.nan
+
+
+def _curve_tolerance(extent, tolerance):
+    """The tolerance a curve of this extent is flattened to; a curve of no finite size is
+    not converted."""
+    if not (math.isfinite(extent) and math.isfinite(tolerance)) or tolerance <= 0:
+        raise ValueError("a curve of no finite size")
+    return max(tolerance, extent * CURVE_TOLERANCE_OF_SIZE)
+
+
 _CONVERTERS = {
     "LINE": _Importer.line, "POINT": _Importer.point, "CIRCLE": _Importer.circle,
     "ARC": _Importer.arc, "LWPOLYLINE": _Importer.polyline, "POLYLINE": _Importer.polyline,
@@ -477,20 +621,48 @@ _CONVERTERS = {
 
 
 # Entities of a block that _PlacedBlock places without ezdxf's expansion.
-_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE"}
+_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT"}
+# Entities of a block that its references do not make ezdxf copy: those placed, and the
+# attribute definitions, which the reference's attributes stand for.
+_PLACED_KINDS = _PLACEABLE | {"ATTDEF"}
+
+
+def _grid_offsets(insert):
+    """Where each place of a multiple insert lies from its insertion point, as ezdxf's
+    multi_insert puts them: the grid turned with the reference, each place once."""
+    if insert.mcount == 1:
+        return [(0.0, 0.0)]
+    rows, columns = insert.dxf.row_count, insert.dxf.column_count
+    dy, dx = insert.dxf.row_spacing, insert.dxf.column_spacing
+    angle = math.radians(insert.dxf.get("rotation", 0.0))
+    cos, sin = math.cos(angle), math.sin(angle)
+    grid = dict.fromkeys((column * dx, row * dy) for row in range(rows if dy else 1)
+                         for column in range(columns if dx else 1))
+    if not angle:
+        return list(grid)
+    return [(x * cos - y * sin, x * sin + y * cos) for x, y in grid]
 
 
 class _PlacedBlock:
-    """A block's elements (_Importer._block_elements) placed by a reference's matrix: a turn,
-    a move, a scale alike in x and y, and maybe a mirror, which reverses the arcs."""
+    """A block's elements (_Importer._block_elements) placed by a reference's transform
+    (p -> (x a + y c, x b + y d) + translation): a turn, a move, a scale alike in x and y, and
+    maybe a mirror, which reverses the arcs."""
 
-    def __init__(self, entries, matrix, mirrored):
+    def __init__(self, entries, abcd, translation, mirrored):
         self.entries = entries
-        (a, b, _c, _d), (c, d, _e, _f), _z, (tx, ty, _tz, _w) = matrix.rows()
-        self.abcd = a, b, c, d
-        self.translation = tx, ty
-        self.scale = math.hypot(a, b)
+        self.abcd = abcd
+        self.translation = translation
+        self.scale = math.hypot(abcd[0], abcd[1])
+        self.turn = math.atan2(abcd[1], abcd[0])
         self.mirrored = mirrored
+
+    def moved(self, offset):
+        """The same placed a further offset away (another place of a multiple insert)."""
+        if offset == (0.0, 0.0):
+            return self
+        tx, ty = self.translation
+        return _PlacedBlock(self.entries, self.abcd, (tx + offset[0], ty + offset[1]),
+                            self.mirrored)
 
     def add_to(self, importer):
         a, b, c, d = self.abcd
@@ -521,6 +693,13 @@ class _PlacedBlock:
                     new = {"arc": at(value[0], value[1]) + start + end + [value[6] * scale]}
                 elif key == "circle":
                     new = {"circle": at(value[0], value[1]) + [value[2] * scale]}
+                elif key == "comment":
+                    importer.budget.check_text(len(value["text"]))
+                    h, w, spacing, step = value["charSize"]
+                    new = {"comment": dict(value, at=at(*value["at"]),
+                                           angle=value["angle"] + self.turn,
+                                           charSize=[h * scale, w * scale, spacing,
+                                                     step * scale])}
                 else:
                     new = {"point": at(value[0], value[1])}
                 if "style" in element:
@@ -540,10 +719,20 @@ def _has_content(layout):
     return any(entity.dxftype() != "VIEWPORT" for entity in layout)
 
 
+def _sized(viewport):
+    """Whether the viewport has a size on paper and shows a part of model space: one of no
+    size, of a negative one or of sizes not finite gives no scale."""
+    sizes = [viewport.dxf.get(name, 0) for name in ("width", "height", "view_height")]
+    centres = [*viewport.dxf.get("center", (0, 0, 0)),
+               *viewport.dxf.get("view_center_point", (0, 0))]
+    return all(isinstance(v, (int, float)) and 0 < v < math.inf for v in sizes) and \
+        all(math.isfinite(v) for v in centres) and \
+        0 < sizes[1] / sizes[2] < math.inf
+
+
 def _main_viewport(layout):
     """The largest viewport of the layout other than the layout's own (id 1)."""
-    viewports = [v for v in layout.query("VIEWPORT")
-                 if v.dxf.get("id", 0) != 1 and v.dxf.get("view_height", 0) > 0]
+    viewports = [v for v in layout.query("VIEWPORT") if v.dxf.get("id", 0) != 1 and _sized(v)]
     return max(viewports, key=lambda v: v.dxf.width * v.dxf.height, default=None)
 
 
@@ -590,22 +779,27 @@ def _box(segments):
     return min(xs), min(ys), max(xs), max(ys)
 
 
-def import_document(document, scale=None, title_layers=(), as_title=False, sheet=None):
+def import_document(document, scale=None, title_layers=(), as_title=False, sheet=None,
+                    units=None):
     """The drawing of an ezdxf document and the entity counts.
 
     scale: paper mm per figure mm, or None for the file's own (its main viewport's, else 1).
     as_title: the whole model space goes to the title frame. sheet: another document whose
-    model space becomes the title frame, the figure centred on it."""
+    model space becomes the title frame, the figure centred on it. units: a name of
+    UNIT_NAMES, the units of the document's coordinates whatever it says itself.
+    Raises DxfLimitError for a document beyond the limits of one drawing (dxf_limits)."""
+    insunits = unit_code(units) if units is not None else None
     with gc_paused():
-        return _imported(document, scale, title_layers, as_title, sheet)
+        return _imported(document, scale, title_layers, as_title, sheet, insunits)
 
 
-def _imported(document, scale, title_layers, as_title, sheet):
+def _imported(document, scale, title_layers, as_title, sheet, insunits):
     paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
+    check_expansion(document, [document.modelspace()] + paper_layouts[:1], _PLACED_KINDS)
     viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
     if scale is None:
         scale = viewport.dxf.height / viewport.dxf.view_height if viewport is not None else 1.0
-    importer = _Importer(document, title_layers, scale)
+    importer = _Importer(document, title_layers, scale, insunits)
     msp = document.modelspace()
     if as_title:
         importer.walk(msp, importer.title, False)
@@ -619,6 +813,10 @@ def _imported(document, scale, title_layers, as_title, sheet):
                 importer.skipped[entity.dxftype()] += 1
     importer.title.segments += importer.model_title.segments
     if sheet is not None:
+        try:
+            check_expansion(sheet, [sheet.modelspace()], _PLACED_KINDS)
+        except DxfLimitError as e:
+            raise DxfLimitError(f"the sheet: {e}") from e
         sheet_importer = _Importer(sheet, (), 1.0)
         sheet_importer.walk(sheet.modelspace(), sheet_importer.title, False)
         importer.title.segments = sheet_importer.title.segments + importer.title.segments
@@ -651,4 +849,11 @@ def _imported(document, scale, title_layers, as_title, sheet):
     drawing["frames"][0]["segments"] = importer.figure.segments
     drawing["frames"][1]["origin"] = [-middle[0], -middle[1]]
     drawing["frames"][1]["segments"] = importer.title.segments
-    return Imported(drawing, importer.written, importer.skipped)
+    notes = []
+    if importer.replaced_text:
+        notes.append("bytes not valid in the file's encoding read as replacement characters "
+                     "(U+FFFD)")
+    if viewport is None and paper_layouts and not as_title and any(
+            v.dxf.get("id", 0) != 1 for v in paper_layouts[0].query("VIEWPORT")):
+        notes.append("its viewport has no usable size, so it gives no scale")
+    return Imported(drawing, importer.written, importer.skipped, notes)

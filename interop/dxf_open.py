@@ -1,51 +1,107 @@
 """Opening a DXF file with ezdxf, with one clear reason when it cannot be used."""
 
+import logging
 import os
+import re
 
 import ezdxf
 from ezdxf import recover
 from ezdxf.lldxf.const import DXFError
+
+# ezdxf logs what its recover mode mends; the file's line says it instead.
+logging.getLogger("ezdxf").addHandler(logging.NullHandler())
+logging.getLogger("ezdxf").propagate = False
+
+# The units variable of a text DXF's header and its value.
+_INSUNITS = re.compile(rb"\$INSUNITS[ \t]*\r?\n[ \t]*70[ \t]*\r?\n[ \t]*([-+]?\d+)")
+_BINARY_SENTINEL = b"AutoCAD Binary DXF"
 
 
 class DxfInputError(Exception):
     """A DXF file that cannot be imported; the message names the file and says why."""
 
 
-def _ends_with_eof(path):
+_UNPRINTABLE = re.compile("[\x00-\x1f\x7f\ud800-\udfff]")
+
+
+def one_line(error):
+    """An exception's message on one line (ezdxf's messages carry line breaks), with bytes of
+    the file that are no text shown as U+FFFD."""
+    text = _UNPRINTABLE.sub("\ufffd", " ".join(str(error).split()))
+    return text or type(error).__name__
+
+
+def _reason(error):
+    """Why ezdxf could not read a file, on one line: its own message, or for a fault that is not
+    one of its DXF errors (a damaged handle, a value out of range) the kind of fault too."""
+    if isinstance(error, DXFError):
+        return one_line(error)
+    return f"{type(error).__name__}: {one_line(error)}"
+
+
+def _lines(data, value):
+    """How many lines of the file are value (as the group of a section's start or end is)."""
+    return data.count(b"\n" + value + b"\n") + data.count(b"\n" + value + b"\r\n")
+
+
+def _ends_with_eof(data):
     """True when the file's last group is the end-of-file marker of a complete DXF."""
-    with open(path, "rb") as f:
-        f.seek(max(0, os.path.getsize(path) - 64))
-        tail = f.read().replace(b"\0", b" ").split()
+    tail = data[-64:].replace(b"\0", b" ").split()
     return bool(tail) and tail[-1].upper() == b"EOF"
 
 
-def open_dxf(path):
+def _stated_units(data, document):
+    """The $INSUNITS the file itself states; 0 (none) where it states none. ezdxf fills in a
+    default header, whose units are metres, for a file without one."""
+    if data.startswith(_BINARY_SENTINEL):
+        return document.header.get("$INSUNITS", 0) if b"$INSUNITS\0" in data else 0
+    found = _INSUNITS.search(data)
+    return int(found.group(1)) if found else 0
+
+
+def open_dxf(path, notes=None):
     """The ezdxf document of the file at path. A file with a structural fault that is still
     complete (several LibreCAD library files lack section headers) is read by ezdxf's recover
-    mode; a truncated file is refused, so that nothing is imported from half a drawing."""
+    mode; a truncated file is refused, so that nothing is imported from half a drawing.
+    notes, a list, receives what the user should know of a file that was read all the same:
+    that it was repaired, or that a section of it had no end."""
     if not os.path.exists(path):
         raise DxfInputError(f"{path}: no such file")
     if not os.path.isfile(path):
         raise DxfInputError(f"{path}: cannot be read (not a file)")
     try:
         with open(path, "rb") as f:
-            f.read(1)
+            data = f.read()
     except OSError as e:
         raise DxfInputError(f"{path}: cannot be read ({e.strerror or e})") from e
     first_error = None
     try:
         document = ezdxf.readfile(path)
-    except (DXFError, UnicodeDecodeError, ValueError, IndexError) as e:
-        document, first_error = None, e
     except OSError as e:
         # ezdxf says "not a DXF file" this way when the file's first group is not one.
         raise DxfInputError(f"{path}: not a DXF file") from e
-    if not _ends_with_eof(path):
+    except MemoryError:
+        raise
+    except Exception as e:  # ezdxf's reader raises many kinds on damaged input
+        document, first_error = None, e
+    if not _ends_with_eof(data):
         raise DxfInputError(f"{path}: truncated DXF file (no end-of-file marker)")
-    if document is not None:
-        return document
-    try:
-        document, _auditor = recover.readfile(path)
-    except Exception as e:
-        raise DxfInputError(f"{path}: not a readable DXF file ({first_error})") from e
+    if document is None:
+        try:
+            document, auditor = recover.readfile(path)
+        except MemoryError:
+            raise
+        except Exception as e:
+            raise DxfInputError(f"{path}: not a readable DXF file ({_reason(first_error)})") \
+                from e
+        if notes is not None:
+            repairs = len(auditor.fixes) + len(auditor.errors)
+            notes.append(f"repaired by ezdxf's recover mode ({_reason(first_error)}; "
+                         f"{repairs} repair{'s' if repairs != 1 else ''})")
+    if notes is not None and not data.startswith(_BINARY_SENTINEL):
+        missing = _lines(data, b"SECTION") - _lines(data, b"ENDSEC")
+        if missing > 0:
+            notes.append(f"{missing} section{'s' if missing != 1 else ''} without an end: "
+                         "the file may be cut short")
+    document.header["$INSUNITS"] = _stated_units(data, document)
     return document

@@ -1,0 +1,98 @@
+"""Prints what the import of a file at or past each limit of one drawing costs, end to end
+(scripts/dxf import): seconds, peak memory, and whether it was imported or refused.
+
+    /usr/bin/python3 tests/interop/limits_benchmark.py
+
+The files are small; what they expand to is the limit (dxf_limits). Figures vary with the load
+of the machine."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import ezdxf
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "interop"))
+from dxf_limits import MAX_EXPANDED, TRANSFORMED_WEIGHT  # noqa: E402
+
+import hostile_dxf  # noqa: E402
+
+DXF = os.path.join(HERE, "..", "..", "scripts", "dxf")
+
+
+def grid_of(path, add, places):
+    """A multiple insert of a block of one entity with about this many places."""
+    doc = ezdxf.new("R2010", units=4)
+    add(doc.blocks.new("ONE"))
+    rows = int(places ** 0.5)
+    doc.modelspace().add_blockref("ONE", (0, 0)).grid(size=(rows, places // rows),
+                                                     spacing=(3, 3))
+    doc.saveas(path)
+
+
+def nested(path, entities):
+    """Blocks three deep, each inserting the one below ten times, inserted until the lines and
+    the references ezdxf copies come to about this many weighted entities."""
+    doc = ezdxf.new("R2010", units=4)
+    doc.blocks.new("L0").add_line((0, 0), (1, 0))
+    for level in range(1, 4):
+        block = doc.blocks.new(f"L{level}")
+        for i in range(10):
+            block.add_blockref(f"L{level - 1}", (0, i))
+    per_insert = 1
+    for _level in range(3):
+        per_insert = 10 * (TRANSFORMED_WEIGHT + per_insert)
+    for i in range(entities // per_insert):
+        doc.modelspace().add_blockref("L3", (i * 20, 0))
+    doc.saveas(path)
+
+
+def curves(path, points):
+    """Circles whose flattened polylines come to about this many points."""
+    doc = ezdxf.new("R2010", units=4)
+    for i in range(points // 700):
+        doc.modelspace().add_circle((0, 0), 200.0 + i, dxfattribs={"extrusion": (0, 1, 1)})
+    doc.saveas(path)
+
+
+CASES = [
+    ("multiple insert of a line", lambda p: grid_of(
+        p, lambda b: b.add_line((0, 0), (1, 1)), MAX_EXPANDED - 100)),
+    ("multiple insert of a text", lambda p: grid_of(
+        p, lambda b: b.add_text("A1", dxfattribs={"height": 1}), MAX_EXPANDED - 100)),
+    ("multiple insert of an MTEXT", lambda p: grid_of(
+        p, lambda b: b.add_mtext("A1", dxfattribs={"char_height": 1}),
+        MAX_EXPANDED // TRANSFORMED_WEIGHT - 100)),
+    ("nested blocks", lambda p: nested(p, MAX_EXPANDED)),
+    ("tilted circles, 190,000 points", lambda p: curves(p, 190_000)),
+    ("multiple insert 10,000 x 10,000", hostile_dxf.minsert),
+    ("eight levels of ten blocks", hostile_dxf.nested_blocks),
+    ("spline of 200,000 points", hostile_dxf.long_spline),
+    ("text of 10 M characters", hostile_dxf.long_text),
+    ("tilted circle of radius 1e15", hostile_dxf.tilted_circle_1e15),
+]
+
+
+def main():
+    print(f"{'file':34} {'outcome':9} {'s':>6} {'MB':>6}")
+    with tempfile.TemporaryDirectory() as folder:
+        for name, make in CASES:
+            path = os.path.join(folder, "case.dxf")
+            make(path)
+            start = time.perf_counter()
+            run = subprocess.Popen([DXF, "import", path], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+            _pid, status, usage = os.wait4(run.pid, 0)
+            seconds = time.perf_counter() - start
+            outcome = "imported" if os.waitstatus_to_exitcode(status) == 0 else "refused"
+            print(f"{name:34} {outcome:9} {seconds:6.1f} {usage.ru_maxrss / 1024:6.0f}")
+            os.remove(path)
+            if os.path.exists(path[:-4] + ".pls"):
+                os.remove(path[:-4] + ".pls")
+
+
+if __name__ == "__main__":
+    main()
