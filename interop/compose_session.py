@@ -98,8 +98,11 @@ def write_script(work, sheets, layout, policy, opened=()):
         direction = 0 if layout == "vertical" else 1
         lines += ["open sheet.pls", "start", "end", "dialog delete-all",
                   "dialog add " + " ".join(_quoted(p) for p in paths),
-                  f"dialog arrange {arrange}", f"dialog dir {direction}", f"dialog policy {policy}",
-                  "dialog ok"]
+                  f"dialog arrange {arrange}"]
+        # The orientation is the automatic placement's: its buttons are off for the manual one.
+        if arrange:
+            lines.append(f"dialog dir {direction}")
+        lines += [f"dialog policy {policy}", "dialog ok"]
         if layout == "row":
             if policy == 2:
                 lines.append(f"type {ROW_SPACING:g}")
