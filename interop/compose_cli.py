@@ -9,6 +9,7 @@ composed (then no output is written).
 """
 
 import argparse
+import inspect
 import os
 import shutil
 import sys
@@ -20,7 +21,7 @@ from compose_import import ComposeInputError, assign_targets, gather, open_sheet
 from compose_list import add_table, add_table_to_svg, placed_boxes, rows, table_box, write_csv
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, read_drawing
-from dxf_cli import parse_scale
+from dxf_cli import import_file, parse_scale
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -116,6 +117,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
         raise ComposeError(f"{args.output}: its folder does not exist")
     sheet = open_sheet(args.frame) if args.frame not in ("iso", "none") else None
     frame = args.frame if args.frame in ("iso", "none") else "sheet"
+    if args.units is not None and "units" not in inspect.signature(import_file).parameters:
+        raise ComposeError("--units: this DXF import takes the file's own units only")
     items = gather(args.inputs)
     if not items:
         raise ComposeError("no DXF or drawing files in " + " ".join(args.inputs))

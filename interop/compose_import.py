@@ -164,9 +164,10 @@ def prepare_all(items, frame, scale, units, sheet, progress):
     is called as each is done, in order."""
     _options.update(frame=frame, scale=scale, units=units, sheet=sheet)
     dxf_count = sum(1 for item in items if item.kind == "dxf")
+    cores = len(os.sched_getaffinity(0))  # those this process may run on (taskset)
     pool = None
-    if dxf_count >= PARALLEL_FROM and (os.cpu_count() or 1) > 1:
-        pool = multiprocessing.get_context("fork").Pool(min(os.cpu_count(), len(items)))
+    if dxf_count >= PARALLEL_FROM and cores > 1:
+        pool = multiprocessing.get_context("fork").Pool(min(cores, len(items)))
     try:
         results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
         done = []
