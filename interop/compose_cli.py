@@ -18,13 +18,17 @@ import time
 
 from compose_export import start_picture, write_dxf
 from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
-from compose_list import add_table, add_table_to_svg, placed_boxes, rows, table_box, write_csv
+from compose_list import (add_table, add_table_to_svg, placed_boxes, rows, table_box, write_csv,
+                          write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, read_drawing
 from dxf_cli import import_file, parse_scale
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
+# A sheet of more elements is pictured as the outlines of its drawings: in a picture of 2400
+# pixels their lines would be a blur, and drawing them costs the host and rsvg-convert minutes.
+PICTURE_ELEMENTS = 500_000
 
 
 class ComposeError(Exception):
@@ -98,10 +102,13 @@ def _compose(work, items, layout, policy, progress):
         opened_items = [item for sheet in sheets for item in sheet if item.kind == "drawing"]
         opened = [os.path.relpath(item.target, work) for item in opened_items]
         total = sum(len(sheet) for sheet in sheets)
+        drawn = {number for number, sheet in enumerate(sheets, 1)
+                 if sum(item.elements for item in sheet) <= PICTURE_ELEMENTS}
         progress.start("compose", total)
         try:
             dumps = run_session(work, relative, layout, policy, opened,
-                                lambda prepared, placed: progress.update(max(prepared, placed)))
+                                lambda prepared, placed: progress.update(max(prepared, placed)),
+                                drawn)
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
@@ -167,7 +174,10 @@ def run(args, out=sys.stdout, err=sys.stderr):
             box = table_box(dump, table_rows)
             add_table(dump, box, table_rows)
             svg = os.path.join(work, f"sheet-{number + 1}.svg")
-            add_table_to_svg(svg, box, table_rows)
+            if os.path.exists(svg):
+                add_table_to_svg(svg, box, table_rows)
+            else:
+                write_overview_svg(svg, boxes, listed, box, table_rows)
             temporary = {path: _temporary(path) for path in (dxf, csv_path, png)}
             temporaries += temporary.values()
             pictures.append(start_picture(svg, temporary[png]))

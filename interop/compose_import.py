@@ -33,6 +33,7 @@ class Item:
         self.sheet = None  # "A3", or None for no standard sheet
         self.scale = None
         self.converted = 0
+        self.elements = 0  # elements of its drawing file, sheet included
         self.skipped = {}
         self.note = ""
 
@@ -112,13 +113,14 @@ def _import_dxf(item):
     else:
         item.scale = drawing["scale"]
         item.sheet = _sheet_name(drawing["paper"])
+    item.elements = _counted(drawing)
     return item
 
 
 def _copy_drawing(item):
     drawing = read_drawing(item.source)
     shutil.copyfile(item.source, item.target)
-    item.converted = _counted(drawing)
+    item.converted = item.elements = _counted(drawing)
     item.scale = drawing["scale"]
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
     return item

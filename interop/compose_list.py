@@ -192,34 +192,66 @@ def _escape(text):
 
 
 _VIEW_BOX = re.compile(rb'width="([^"]*)mm" height="([^"]*)mm" viewBox="([^"]*)"')
+SVG_MARGIN = 10.0
+
+
+def _svg_table(box, table_rows):
+    """The table as SVG shapes (x right, y down: -y on paper)."""
+    lines, texts = table_shapes(box, table_rows)
+    shapes = [f'<line x1="{a!r}" y1="{-b!r}" x2="{c!r}" y2="{-d!r}" stroke="#000000" '
+              'stroke-width="0.25"/>' for a, b, c, d in lines]
+    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{TEXT_HEIGHT / 0.7!r}" '
+               f'fill="#000000">{_escape(text)}</text>' for x, y, text in texts]
+    return shapes
+
+
+def _svg_header(x0, y0, x1, y1):
+    """The svg element's size and view box for the paper box (x0, y0, x1, y1), and a white
+    background."""
+    w, h = x1 - x0, y1 - y0
+    return (f'width="{w!r}mm" height="{h!r}mm" viewBox="{x0!r} {-y1!r} {w!r} {h!r}"',
+            f'<rect x="{x0!r}" y="{-y1!r}" width="{w!r}" height="{h!r}" fill="#ffffff"/>\n')
 
 
 def add_table_to_svg(svg_path, box, table_rows):
-    """Draws the table into the host's picture of the sheet (x right, y down: -y on paper), the
-    picture's view widened to hold it."""
+    """Draws the table into the host's picture of the sheet, the picture's view widened to hold
+    it."""
     with open(svg_path, "rb") as f:
         data = f.read()
     found = _VIEW_BOX.search(data, 0, 4096)
     if found is None:
         return
     vx, vy, vw, vh = (float(v) for v in found.group(3).split())
-    margin = 10.0
-    nx0, ny0 = min(vx, box[0] - margin), min(vy, -box[3] - margin)
-    nx1, ny1 = max(vx + vw, box[2] + margin), max(vy + vh, -box[1] + margin)
-    header = (f'width="{nx1 - nx0!r}mm" height="{ny1 - ny0!r}mm" '
-              f'viewBox="{nx0!r} {ny0!r} {nx1 - nx0!r} {ny1 - ny0!r}"').encode()
-    background = (f'<rect x="{nx0!r}" y="{ny0!r}" width="{nx1 - nx0!r}" height="{ny1 - ny0!r}" '
-                  'fill="#ffffff"/>\n').encode()
-    lines, texts = table_shapes(box, table_rows)
-    shapes = [f'<line x1="{a!r}" y1="{-b!r}" x2="{c!r}" y2="{-d!r}" stroke="#000000" '
-              'stroke-width="0.25"/>' for a, b, c, d in lines]
-    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{TEXT_HEIGHT / 0.7!r}" '
-               f'fill="#000000">{_escape(text)}</text>' for x, y, text in texts]
+    header, background = _svg_header(
+        min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
+        max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
     end = data.rfind(b"</svg>")
     head_end = data.index(b">", found.end()) + 1
     with open(svg_path, "wb") as f:
-        f.write(data[:found.start()] + header + data[found.end():head_end] + b"\n" + background)
+        f.write(data[:found.start()] + header.encode() + data[found.end():head_end] + b"\n" +
+                background.encode())
         f.write(data[head_end:end])
-        f.write(("\n".join(shapes) + "\n").encode())
+        f.write(("\n".join(_svg_table(box, table_rows)) + "\n").encode())
         f.write(data[end:])
 
+
+def write_overview_svg(svg_path, boxes, items, box, table_rows):
+    """A picture of a sheet too big to draw whole: each drawing's outline and name where it
+    landed, and the table."""
+    outlines = list(boxes.values()) + [box]
+    header, background = _svg_header(min(b[0] for b in outlines) - SVG_MARGIN,
+                                     min(b[1] for b in outlines) - SVG_MARGIN,
+                                     max(b[2] for b in outlines) + SVG_MARGIN,
+                                     max(b[3] for b in outlines) + SVG_MARGIN)
+    shapes = []
+    for index, (x0, y0, x1, y1) in boxes.items():
+        size = max(1.0, min(x1 - x0, y1 - y0) / 12)
+        shapes.append(f'<rect x="{x0!r}" y="{-y1!r}" width="{x1 - x0!r}" height="{y1 - y0!r}" '
+                      f'fill="none" stroke="#000000" stroke-width="{size / 20!r}"/>')
+        shapes.append(f'<text x="{(x0 + x1) / 2!r}" y="{-(y0 + y1) / 2!r}" font-size="{size!r}" '
+                      f'text-anchor="middle" fill="#000000">{_escape(items[index].name)}</text>')
+    with open(svg_path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                f'<svg xmlns="http://www.w3.org/2000/svg" {header} font-family="sans-serif">\n')
+        f.write(background)
+        f.write("\n".join(shapes + _svg_table(box, table_rows)) + "\n</svg>\n")

@@ -86,11 +86,11 @@ def _number(value):
     return repr(float(value))
 
 
-def write_script(work, sheets, layout, policy, opened=()):
+def write_script(work, sheets, layout, policy, opened=(), drawn=None):
     """The session script: for each sheet (a list of drawing paths relative to work) the empty
     sheet opened, the command started, the batch picked and set in the dialog, placed, dumped
-    and drawn. opened: drawings the host first opens one by one, so that one it refuses is
-    named."""
+    and drawn (the sheets whose number, from 1, is in drawn; all by default). opened: drawings
+    the host first opens one by one, so that one it refuses is named."""
     save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
     lines = [f"open {_quoted(path)}" for path in opened]
     for number, paths in enumerate(sheets, 1):
@@ -110,7 +110,9 @@ def write_script(work, sheets, layout, policy, opened=()):
                 lines.append(f"point {_number(x)} {_number(y)}")
         else:
             lines.append("point 0 0")
-        lines += [f"dump sheet-{number}.json", f"svg sheet-{number}.svg"]
+        lines.append(f"dump sheet-{number}.json")
+        if drawn is None or number in drawn:
+            lines.append(f"svg sheet-{number}.svg")
     path = os.path.join(work, "compose.vks")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
@@ -188,11 +190,11 @@ class _Watcher(threading.Thread):
         self.progress(prepared, placed)
 
 
-def run_session(work, sheets, layout, policy, opened=(), progress=None):
+def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
     """Runs the session over the sheets; returns the dumps' paths. Raises BadDrawing when the
     host refuses to open a drawing of `opened`, SessionError for any other failure."""
     host = install_host(work)
-    script = write_script(work, sheets, layout, policy, opened)
+    script = write_script(work, sheets, layout, policy, opened, drawn)
     transcript = os.path.join(work, "transcript.txt")
     watcher = _Watcher(work, progress) if progress else None
     if watcher:
@@ -230,11 +232,3 @@ def _failure(output, transcript):
         message += f" (the plug-in showed: {shown[-1]})"
     return message
 
-
-def transcript_errors(work):
-    """The error messages the plug-in showed during the session, in order."""
-    try:
-        with open(os.path.join(work, "transcript.txt"), encoding="utf-8", errors="replace") as f:
-            return [line[len("error: "):].rstrip("\n") for line in f if line.startswith("error: ")]
-    except OSError:
-        return []

@@ -6,7 +6,6 @@ import datetime
 import pytest
 
 from compose_frame import FramingError, choose_sheet, frame_iso
-import conftest  # noqa: F401  (the bridge's modules on the path)
 from drawing_file import new_drawing
 
 
