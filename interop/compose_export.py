@@ -1,9 +1,11 @@
 """The compose command's export: a composed drawing written as DXF, through the DXF bridge's
 export (docs/dxf.md), and its picture as PNG."""
 
+import inspect
+import os
 import subprocess
 
-from dxf_export import export_drawing
+import dxf_export
 from gc_paused import gc_paused
 
 # The picture's longer side, in pixels.
@@ -11,16 +13,20 @@ PICTURE_SIZE = 2400
 
 
 def write_dxf(drawing, path):
-    """Writes the drawing as DXF to path; the drawing is no use after (its elements are dropped
-    as they are written). Returns the number of entities written."""
+    """Writes the drawing as DXF to path; the drawing is no use after (its elements may be
+    dropped as they are written). The bridge's export either writes the file itself, in worker
+    processes (export_drawing(drawing, target, workers)), or gives an ezdxf document to save."""
+    export = dxf_export.export_drawing
+    if "target" in inspect.signature(export).parameters:
+        workers = max(1, len(os.sched_getaffinity(0)) - 1)
+        export(drawing, path, workers=workers)
+        return
     with gc_paused():
-        document = export_drawing(drawing, release=True)
-        document.saveas(path)
-        return len(document.modelspace())
+        export(drawing, release=True).saveas(path)
 
 
 def start_picture(svg_path, png_path):
-    """Starts rendering the host's picture of the sheet to PNG, on white; returns the process."""
+    """Starts rendering a picture of the sheet to PNG, on white; returns the process."""
     return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_SIZE), "-h", str(PICTURE_SIZE),
                              "-b", "white", "-o", png_path, svg_path],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -49,6 +49,11 @@ def layer_boxes(doc):
     return result
 
 
+def texts_of(doc, layer):
+    """The texts on a layer, one-line TEXT and MTEXT alike."""
+    return [e.plain_text() for e in doc.modelspace().query("TEXT MTEXT") if e.dxf.layer == layer]
+
+
 def inside(inner, outer, tolerance=0.01):
     return (inner[0] >= outer[0] - tolerance and inner[1] >= outer[1] - tolerance and
             inner[2] <= outer[2] + tolerance and inner[3] <= outer[3] + tolerance)
@@ -155,8 +160,7 @@ def test_folder_composed_into_one_framed_sheet(composed):
             if other is not row:
                 assert not overlap(sheet, box_of(other)), (row["name"], other["name"])
     # The drawing list in the sheet's corner, below the layout, a row per input.
-    table_texts = [e.dxf.text for e in doc.modelspace().query("TEXT")
-                   if e.dxf.layer == TABLE_LAYER]
+    table_texts = texts_of(doc, TABLE_LAYER)
     for row in rows:
         assert row["name"][:40] in " ".join(table_texts)
     assert boxes[TABLE_LAYER][3] < min(box_of(r)[1] for r in placed)
@@ -176,8 +180,7 @@ def test_iso_sheets_and_own_sheets(composed):
     assert (round(width["tux"], 6), round(height["tux"], 6)) == (210.0, 297.0)
     assert (round(width["Bed-double-E"], 6), round(height["Bed-double-E"], 6)) == (1189.0, 841.0)
     doc = ezdxf.readfile(out / "sheet.dxf")
-    title_texts = {e.dxf.text for e in doc.modelspace().query("TEXT")
-                   if e.dxf.layer == "tux title"}
+    title_texts = set(texts_of(doc, "tux title"))
     assert {"tux", "5:1", "A4"} <= title_texts
 
 
