@@ -259,6 +259,10 @@ def main(argv):
     except (ComposeError, ComposeInputError, SessionError, DrawingFileError) as e:
         print(f"compose: {e}", file=sys.stderr)
         return 2
+    except OSError as e:
+        print(f"compose: {e.filename or args.output}: cannot be written ({e.strerror or e})",
+              file=sys.stderr)
+        return 2
 
 
 if __name__ == "__main__":
