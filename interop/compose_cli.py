@@ -159,31 +159,15 @@ def run(args, out=sys.stdout, err=sys.stderr):
         names = _output_names(output, len(sheets))
         sheet_of = _sheet_numbers(items, len(sheets))
         progress.start("export", sum(len(s) for s in sheets))
-        pictures = []
-        done = 0
-        placed_any = False
-        left_out = 0
-        for number, (members, dump_path, (dxf, csv_path, png)) in enumerate(
-                zip(sheets, dumps, names)):
+        pictures, done, not_placed, placed_any = [], 0, 0, False
+        for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
             listed = [item for item in items if sheet_of[id(item)] == number]
-            dump = read_drawing(dump_path)
-            boxes = placed_boxes(dump, listed)
-            table_rows = rows(listed, boxes, os.path.basename(dxf))
-            left_out += sum(1 for row in table_rows if row["note"] and not row["left_mm"])
+            temporaries += [_temporary(path) for path in paths]
+            boxes, picture = _write_sheet(work, number + 1, dump_path, listed, paths)
+            pictures.append(picture)
+            not_placed += sum(1 for i, item in enumerate(listed)
+                              if item.composable and i not in boxes)
             placed_any = placed_any or bool(boxes)
-            box = table_box(dump, table_rows)
-            add_table(dump, box, table_rows)
-            svg = os.path.join(work, f"sheet-{number + 1}.svg")
-            if os.path.exists(svg):
-                add_table_to_svg(svg, box, table_rows)
-            else:
-                write_overview_svg(svg, boxes, listed, box, table_rows)
-            temporary = {path: _temporary(path) for path in (dxf, csv_path, png)}
-            temporaries += temporary.values()
-            pictures.append(start_picture(svg, temporary[png]))
-            write_csv(temporary[csv_path], table_rows)
-            write_dxf(dump, temporary[dxf])
-            del dump
             done += len(members)
             progress.update(done)
         for picture in pictures:
@@ -208,7 +192,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
             shutil.rmtree(work, ignore_errors=True)
     for dxf, _csv, _png in names:
         print(dxf, file=out)
-    missing = _left_out_count(items, left_out)
+    missing = sum(1 for item in items if not item.composable) + not_placed
     print(f"{len(items) - missing} of {len(items)} drawings composed into {len(names)} "
           f"sheet{'s' if len(names) > 1 else ''}; "
           + ", ".join(f"{step} {seconds:.1f} s" for step, seconds in times.items())
@@ -216,8 +200,25 @@ def run(args, out=sys.stdout, err=sys.stderr):
     return 1 if missing else 0
 
 
-def _left_out_count(items, not_placed):
-    return sum(1 for item in items if not item.composable) + not_placed
+def _write_sheet(work, number, dump_path, listed, paths):
+    """Writes one composed sheet beside its outputs (their temporary names): the DXF with the
+    drawing list's table, the CSV, and starts its picture. Returns the boxes of the placed
+    drawings (by index into listed) and the picture's process."""
+    dxf, csv_path, png = paths
+    dump = read_drawing(dump_path)
+    boxes = placed_boxes(dump, listed)
+    table_rows = rows(listed, boxes, os.path.basename(dxf))
+    box = table_box(dump, table_rows)
+    add_table(dump, box, table_rows)
+    svg = os.path.join(work, f"sheet-{number}.svg")
+    if os.path.exists(svg):
+        add_table_to_svg(svg, box, table_rows)
+    else:
+        write_overview_svg(svg, boxes, listed, box, table_rows)
+    picture = start_picture(svg, _temporary(png))
+    write_csv(_temporary(csv_path), table_rows)
+    write_dxf(dump, _temporary(dxf))
+    return boxes, picture
 
 
 def _temporary(path):

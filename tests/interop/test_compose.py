@@ -138,6 +138,7 @@ def test_folder_composed_into_one_framed_sheet(composed):
 
     rows = read_csv(out / "sheet.csv")
     assert [os.path.relpath(r["source"], folder) for r in rows] == expected_order(folder)
+    assert f"{len(rows) - 1} of {len(rows)} drawings composed into 1 sheet" in run.stdout
     broken = next(r for r in rows if r["name"] == "cut-short")
     assert broken["note"] == "truncated DXF file (no end-of-file marker)"
     assert broken["left_mm"] == "" and broken["sheet"] == ""
