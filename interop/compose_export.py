@@ -6,10 +6,8 @@ import os
 import subprocess
 
 import dxf_export
+from compose_list import PICTURE_PIXELS
 from gc_paused import gc_paused
-
-# The picture's longer side, in pixels.
-PICTURE_SIZE = 2400
 
 
 def write_dxf(drawing, path):
@@ -27,6 +25,6 @@ def write_dxf(drawing, path):
 
 def start_picture(svg_path, png_path):
     """Starts rendering a picture of the sheet to PNG, on white; returns the process."""
-    return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_SIZE), "-h", str(PICTURE_SIZE),
+    return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_PIXELS), "-h", str(PICTURE_PIXELS),
                              "-b", "white", "-o", png_path, svg_path],
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

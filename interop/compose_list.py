@@ -193,6 +193,8 @@ def _escape(text):
 
 _VIEW_BOX = re.compile(rb'width="([^"]*)mm" height="([^"]*)mm" viewBox="([^"]*)"')
 SVG_MARGIN = 10.0
+# The longer side of the sheet's picture, in pixels.
+PICTURE_PIXELS = 2400
 
 
 def _svg_table(box, table_rows):
@@ -239,15 +241,16 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
     """A picture of a sheet too big to draw whole: each drawing's outline and name where it
     landed, and the table."""
     outlines = list(boxes.values()) + [box]
-    header, background = _svg_header(min(b[0] for b in outlines) - SVG_MARGIN,
-                                     min(b[1] for b in outlines) - SVG_MARGIN,
-                                     max(b[2] for b in outlines) + SVG_MARGIN,
-                                     max(b[3] for b in outlines) + SVG_MARGIN)
+    extent = [min(b[0] for b in outlines) - SVG_MARGIN, min(b[1] for b in outlines) - SVG_MARGIN,
+              max(b[2] for b in outlines) + SVG_MARGIN, max(b[3] for b in outlines) + SVG_MARGIN]
+    header, background = _svg_header(*extent)
+    # A pixel of the picture, so that every outline shows.
+    pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
     shapes = []
     for index, (x0, y0, x1, y1) in boxes.items():
         size = max(1.0, min(x1 - x0, y1 - y0) / 12)
         shapes.append(f'<rect x="{x0!r}" y="{-y1!r}" width="{x1 - x0!r}" height="{y1 - y0!r}" '
-                      f'fill="none" stroke="#000000" stroke-width="{size / 20!r}"/>')
+                      f'fill="none" stroke="#000000" stroke-width="{max(size / 20, pixel)!r}"/>')
         shapes.append(f'<text x="{(x0 + x1) / 2!r}" y="{-(y0 + y1) / 2!r}" font-size="{size!r}" '
                       f'text-anchor="middle" fill="#000000">{_escape(items[index].name)}</text>')
     with open(svg_path, "w", encoding="utf-8") as f:
