@@ -30,7 +30,8 @@ class SessionError(Exception):
 
 
 class BadDrawing(SessionError):
-    """The host would not open one of the drawings (index into the batch) before composing."""
+    """The host would not open one of the drawings it was first given to open (index into
+    them)."""
 
     def __init__(self, index, message):
         super().__init__(message)
