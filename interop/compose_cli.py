@@ -126,7 +126,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
     frame = args.frame if args.frame in ("iso", "none") else "sheet"
     if args.units is not None and "units" not in inspect.signature(import_file).parameters:
         raise ComposeError("--units: this DXF import takes the file's own units only")
-    items = gather(args.inputs)
+    items = gather(args.inputs, output)
     if not items:
         raise ComposeError("no DXF or drawing files in " + " ".join(args.inputs))
     work = tempfile.mkdtemp(prefix="compose-")

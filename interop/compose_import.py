@@ -42,9 +42,14 @@ class Item:
         return self.reason is None
 
 
-def gather(inputs):
+def gather(inputs, output=None):
     """The items of the inputs: files as given, folders' DXF and drawing files sorted by name,
-    recursively. Other files named on the command line are items too, refused on import."""
+    recursively, but for the command's own outputs (output: OUT.dxf, whose OUT-1.dxf, ... are
+    passed over too). Other files named on the command line are items too, refused on import."""
+    own = None
+    if output is not None:
+        base = re.escape(os.path.splitext(os.path.abspath(output))[0])
+        own = re.compile(base + r"(-\d+)?\.dxf", re.IGNORECASE)
     items = []
     for path in inputs:
         if os.path.isdir(path):
@@ -52,7 +57,8 @@ def gather(inputs):
             for folder, folders, files in os.walk(path):
                 folders.sort()
                 found += [os.path.join(folder, f) for f in files
-                          if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES)]
+                          if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES) and not
+                          (own and own.fullmatch(os.path.abspath(os.path.join(folder, f))))]
             for f in sorted(found, key=lambda p: os.path.relpath(p, path).split(os.sep)):
                 items.append(_item(f))
         elif os.path.exists(path):

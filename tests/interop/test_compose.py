@@ -272,6 +272,17 @@ def test_drawing_the_host_refuses_is_left_out(tmp_path):
     assert rows[1]["note"].startswith("the host cannot open it") and rows[1]["left_mm"] == ""
 
 
+def test_sheet_written_into_the_input_folder_is_not_composed_again(tmp_path):
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    for part in ("misc/tux.dxf", "misc/screw.dxf"):
+        shutil.copy(os.path.join(LIBRARY, part), inputs)
+    for _run in range(2):
+        run = compose(inputs, "-o", inputs / "sheet.dxf")
+        assert run.returncode == 0, run.stderr
+        assert [r["name"] for r in read_csv(inputs / "sheet.csv")] == ["screw", "tux"]
+
+
 @pytest.mark.parametrize("setup, message", [
     ("nothing-composable", "nothing could be composed"),
     ("no-output-folder", "its folder does not exist"),
