@@ -59,13 +59,20 @@ def gather(inputs, output=None):
                 found += [os.path.join(folder, f) for f in files
                           if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES) and not
                           (own and own.fullmatch(os.path.abspath(os.path.join(folder, f))))]
-            for f in sorted(found, key=lambda p: os.path.relpath(p, path).split(os.sep)):
+            for f in sorted(found, key=lambda p: _name_order(os.path.relpath(p, path))):
                 items.append(_item(f))
         elif os.path.exists(path):
             items.append(_item(path))
         else:
             raise ComposeInputError(f"{path}: no such file or folder")
     return items
+
+
+def _name_order(relative):
+    """Sorting key of a file below a folder: by name, without regard to case as file managers
+    sort, a folder's files where the folder's name sorts."""
+    parts = relative.split(os.sep)
+    return [part.casefold() for part in parts], parts
 
 
 def _item(path):

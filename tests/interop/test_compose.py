@@ -119,13 +119,14 @@ def composed(folder, tmp_path_factory):
 
 
 def expected_order(folder):
-    """The inputs as the command takes a folder: sorted by name, folders' files in place."""
+    """The inputs as the command takes a folder: sorted by name without regard to case,
+    folders' files where the folder's name sorts."""
     names = []
     for base, dirs, files in os.walk(folder):
         dirs.sort()
         names += [os.path.relpath(os.path.join(base, f), folder) for f in files
                   if f.endswith((".dxf", ".pls"))]
-    return sorted(names, key=lambda p: p.split(os.sep))
+    return sorted(names, key=lambda p: [part.lower() for part in p.split(os.sep)])
 
 
 def test_folder_composed_into_one_framed_sheet(composed):
