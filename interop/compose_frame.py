@@ -1,0 +1,174 @@
+"""An ISO 5457 sheet with an ISO 7200 title block around an imported drawing.
+
+The sheet is drawn in the title frame in paper millimetres (frame scale 1), the figure stays in
+the figure frame in real-world millimetres at the chosen scale. The smallest sheet that holds the
+figure at the largest usual scale is taken; the paper is centred on the drawing's origin, as the
+import does.
+"""
+
+import datetime
+
+from dxf_import import _box
+
+# (name, width, height, paper class of the plug-in) from the smallest up: A4 upright, the others
+# lying, as ISO 5457 has them.
+SHEETS = [("A4", 210.0, 297.0, 6), ("A3", 420.0, 297.0, 4), ("A2", 594.0, 420.0, 3),
+          ("A1", 841.0, 594.0, 2), ("A0", 1189.0, 841.0, 1)]
+# Drawing frame: 20 mm from the trimmed edge on the left (for filing), 10 mm on the others.
+LEFT_MARGIN, MARGIN = 20.0, 10.0
+# Centring marks run from the trimmed edge 5 mm into the frame.
+CENTRING_MARK = 5.0
+# Title block in the frame's lower right corner: 180 mm wide, two rows.
+BLOCK_WIDTH, TITLE_ROW, FIELD_ROW = 180.0, 14.0, 10.0
+# The figure keeps this far from the frame and the title block.
+FIGURE_CLEARANCE = 5.0
+# Usual scales (ISO 5455), paper:real, largest first.
+ENLARGEMENTS = [50.0, 20.0, 10.0, 5.0, 2.0]
+REDUCTIONS = [1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0,
+              10000.0]
+LABEL_HEIGHT, VALUE_HEIGHT, TITLE_HEIGHT = 1.8, 3.5, 5.0
+
+
+class FramingError(Exception):
+    """A drawing that no ISO sheet holds at the scale asked for."""
+
+
+def scale_text(scale):
+    """2 as "2:1", 0.02 as "1:50"."""
+    if scale >= 1:
+        return f"{scale:g}:1"
+    return f"1:{1 / scale:.10g}"
+
+
+def _drawing_area(width, height):
+    """The part of the sheet the figure may take: inside the frame, above the title block."""
+    bottom = MARGIN + TITLE_ROW + FIELD_ROW + FIGURE_CLEARANCE
+    return (LEFT_MARGIN + FIGURE_CLEARANCE, bottom,
+            width - MARGIN - FIGURE_CLEARANCE, height - MARGIN - FIGURE_CLEARANCE)
+
+
+def _fits(size, sheet, scale):
+    _name, width, height, _class = sheet
+    x0, y0, x1, y1 = _drawing_area(width, height)
+    return size[0] * scale <= x1 - x0 and size[1] * scale <= y1 - y0
+
+
+def _reductions():
+    yield from REDUCTIONS
+    step = REDUCTIONS[-1]
+    while step < 1e12:  # a figure this large has no usable sheet
+        for factor in (2.0, 5.0, 10.0):
+            yield step * factor
+        step *= 10.0
+
+
+def choose_sheet(size, scale=None):
+    """The sheet (SHEETS entry) and scale (paper mm per real mm) for a figure of size (w, h) in
+    real mm: an enlargement on A4 for a small part, else the largest scale up to 1:1 at which A0
+    holds it, on the smallest sheet that holds it at that scale. With scale given, the smallest
+    sheet that holds it at that scale; FramingError when none does."""
+    if scale is not None:
+        for sheet in SHEETS:
+            if _fits(size, sheet, scale):
+                return sheet, scale
+        raise FramingError(f"no ISO sheet up to A0 holds the figure at {scale_text(scale)}")
+    for paper in ENLARGEMENTS:
+        if _fits(size, SHEETS[0], paper):
+            return SHEETS[0], paper
+    for real in _reductions():
+        if _fits(size, SHEETS[-1], 1.0 / real):
+            scale = 1.0 / real
+            return next(sheet for sheet in SHEETS if _fits(size, sheet, scale)), scale
+    raise FramingError("the figure is too large for any sheet")
+
+
+def _rectangle(x0, y0, x1, y1):
+    return {"rectangle": [x0, y0, x1, y1]}
+
+
+def _line(x0, y0, x1, y1):
+    return {"line": [x0, y0, x1, y1]}
+
+
+def _text(text, x, y, height):
+    return {"type": 2, "elements": [{"comment": {
+        "kind": 33, "text": text, "at": [x, y], "angle": 0.0, "placement": 0,
+        "charSize": [height, height, 0.0, height * 5.0 / 3.0], "fields": {}}}]}
+
+
+def sheet_segments(sheet, fields):
+    """The segments of the sheet in paper mm, lower left corner at (0, 0): trimmed edge, frame,
+    centring marks and the title block with fields (title, number, scale, size, date)."""
+    _name, width, height, _class = sheet
+    left, right, bottom, top = LEFT_MARGIN, width - MARGIN, MARGIN, height - MARGIN
+    lines = [_rectangle(0.0, 0.0, width, height), _rectangle(left, bottom, right, top)]
+    middle_x, middle_y = width / 2, height / 2
+    lines += [_line(middle_x, 0.0, middle_x, bottom + CENTRING_MARK),
+              _line(middle_x, height, middle_x, top - CENTRING_MARK),
+              _line(0.0, middle_y, left + CENTRING_MARK, middle_y),
+              _line(width, middle_y, right - CENTRING_MARK, middle_y)]
+    x0 = right - BLOCK_WIDTH
+    field_top = bottom + FIELD_ROW
+    block_top = field_top + TITLE_ROW
+    lines.append(_rectangle(x0, bottom, right, block_top))
+    lines.append(_line(x0, field_top, right, field_top))
+    # Field row: drawing number, scale, sheet size, date of issue.
+    columns = [("Drawing number", fields["number"], 70.0), ("Scale", fields["scale"], 30.0),
+               ("Size", fields["size"], 25.0), ("Date", fields["date"], 55.0)]
+    texts = [_text("Title", x0 + 1.5, block_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT),
+             _text(fields["title"], x0 + 3.0, field_top + 3.0, TITLE_HEIGHT)]
+    x = x0
+    for i, (label, value, column) in enumerate(columns):
+        if i:
+            lines.append(_line(x, bottom, x, field_top))
+        texts.append(_text(label, x + 1.5, field_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT))
+        texts.append(_text(value, x + 1.5, bottom + 1.5, VALUE_HEIGHT))
+        x += column
+    return [{"type": 0, "elements": lines}] + texts
+
+
+def set_scale(drawing, scale):
+    """Gives the drawing's figure this scale: annotation sizes, which are paper mm, follow it;
+    coordinates stay real mm."""
+    factor = scale / drawing["scale"]
+    drawing["scale"] = scale
+    figure = drawing["frames"][0]
+    for segment in figure["segments"]:
+        if segment["type"] == 0:
+            continue
+        for element in segment["elements"]:
+            if "comment" in element:
+                comment = element["comment"]
+                comment["charSize"] = [v * factor for v in comment["charSize"]]
+                comment["fields"] = {k: v * factor for k, v in comment.get("fields", {}).items()}
+            elif "dimension" in element:
+                dimension = element["dimension"]
+                dimension["charSize"] = [v * factor for v in dimension["charSize"]]
+                dimension["arrows"] = [[v * factor for v in arrow] for arrow in dimension["arrows"]]
+
+
+def has_sheet(drawing):
+    """True when the drawing has a title frame of its own (a paper-space sheet)."""
+    return bool(drawing["frames"][1]["segments"])
+
+
+def frame_iso(drawing, name, scale=None, today=None):
+    """Puts the drawing (imported at scale 1 or at scale) into an ISO sheet; returns the sheet's
+    name and the scale. The figure is centred on the sheet's drawing area."""
+    figure = drawing["frames"][0]
+    box = _box(figure["segments"]) or (0.0, 0.0, 0.0, 0.0)
+    sheet, scale = choose_sheet((box[2] - box[0], box[3] - box[1]), scale)
+    set_scale(drawing, scale)
+    sheet_name, width, height, _class = sheet
+    today = today or datetime.date.today()
+    fields = {"title": name.replace("_", " "), "number": name, "scale": scale_text(scale),
+              "size": sheet_name, "date": today.isoformat()}
+    drawing["frames"][1]["segments"] = sheet_segments(sheet, fields)
+    drawing["frames"][1]["origin"] = [-width / 2, -height / 2]
+    # The figure's centre on the drawing area's centre, the paper centred on the origin.
+    x0, y0, x1, y1 = _drawing_area(width, height)
+    centre = ((x0 + x1) / 2 - width / 2, (y0 + y1) / 2 - height / 2)
+    figure["origin"] = [centre[0] / scale - (box[0] + box[2]) / 2,
+                        centre[1] / scale - (box[1] + box[3]) / 2]
+    drawing["paper"] = [width, height]
+    return sheet_name, scale

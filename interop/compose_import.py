@@ -1,0 +1,198 @@
+"""The compose command's first step: the user's files gathered and turned into drawing files of
+the host in the work folder, each framed as asked. The user's files are only read."""
+
+import multiprocessing
+import os
+import re
+import shutil
+
+from compose_frame import SHEETS, FramingError, frame_iso, has_sheet
+from drawing_file import DrawingFileError, read_drawing, save_drawing
+from dxf_cli import import_file
+from dxf_open import DxfInputError, open_dxf
+
+DXF_SUFFIXES = (".dxf",)
+DRAWING_SUFFIXES = (".pls", ".ulcad")
+# A batch of at least this many DXF files is imported in parallel, a process per core.
+PARALLEL_FROM = 8
+
+
+class ComposeInputError(Exception):
+    """An input named on the command line that is neither a file nor a folder."""
+
+
+class Item:
+    """One drawing of the run: where it came from, where its drawing file is, what became of it."""
+
+    def __init__(self, source, kind):
+        self.source = source
+        self.kind = kind  # "dxf" or "drawing"
+        self.name = os.path.splitext(os.path.basename(source))[0]
+        self.target = None
+        self.reason = None  # why it was left out
+        self.sheet = None  # "A3", or None for no standard sheet
+        self.scale = None
+        self.converted = 0
+        self.elements = 0  # elements of its drawing file, sheet included
+        self.skipped = {}
+        self.note = ""
+
+    @property
+    def composable(self):
+        return self.reason is None
+
+
+def gather(inputs, output=None):
+    """The items of the inputs: files as given, folders' DXF and drawing files sorted by name,
+    recursively, but for the command's own outputs (output: OUT.dxf, whose OUT-1.dxf, ... are
+    passed over too). Other files named on the command line are items too, refused on import."""
+    own = None
+    if output is not None:
+        base = re.escape(os.path.splitext(os.path.abspath(output))[0])
+        own = re.compile(base + r"(-\d+)?\.dxf", re.IGNORECASE)
+    items = []
+    for path in inputs:
+        if os.path.isdir(path):
+            found = []
+            for folder, folders, files in os.walk(path):
+                folders.sort()
+                found += [os.path.join(folder, f) for f in files
+                          if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES) and not
+                          (own and own.fullmatch(os.path.abspath(os.path.join(folder, f))))]
+            for f in sorted(found, key=lambda p: _name_order(os.path.relpath(p, path))):
+                items.append(_item(f))
+        elif os.path.exists(path):
+            items.append(_item(path))
+        else:
+            raise ComposeInputError(f"{path}: no such file or folder")
+    return items
+
+
+def _name_order(relative):
+    """Sorting key of a file below a folder: by name, without regard to case as file managers
+    sort, a folder's files where the folder's name sorts."""
+    parts = relative.split(os.sep)
+    return [part.casefold() for part in parts], parts
+
+
+def _item(path):
+    kind = "drawing" if path.lower().endswith(DRAWING_SUFFIXES) else "dxf"
+    return Item(path, kind)
+
+
+# Characters a file name of the work folder cannot hold: Windows' own, and the session script's
+# quote.
+_UNSAFE = re.compile(r'[<>:"/\\|?*\x00-\x1f]')
+
+
+def assign_targets(items, folder):
+    """Gives every item a drawing file in folder: NAME.pls, a second NAME of another folder in
+    folder/2/NAME.pls, so that every drawing keeps its name on the sheet."""
+    seen = {}
+    for item in items:
+        stem = _UNSAFE.sub("_", item.name).strip() or "drawing"
+        suffix = os.path.splitext(item.source)[1].lower() if item.kind == "drawing" else ".pls"
+        count = seen.get(stem.upper(), 0) + 1
+        seen[stem.upper()] = count
+        place = folder if count == 1 else os.path.join(folder, str(count))
+        os.makedirs(place, exist_ok=True)
+        item.target = os.path.join(place, stem + suffix)
+
+
+_options = {}
+
+
+def _counted(drawing):
+    return sum(len(s.get("elements", [])) for f in drawing.get("frames", [])
+               for s in f.get("segments", []))
+
+
+def _import_dxf(item):
+    options = _options
+    extra = {"units": options["units"]} if options["units"] is not None else {}
+    imported = import_file(item.source, item.target, scale=options["scale"],
+                           sheet=options["sheet"], **extra)
+    drawing = imported.drawing
+    item.converted = sum(imported.written.values())
+    item.skipped = dict(imported.skipped)
+    if options["frame"] == "iso" and not has_sheet(drawing):
+        try:
+            item.sheet, item.scale = frame_iso(drawing, item.name, options["scale"])
+        except FramingError as e:
+            item.note = f"not framed: {e}"
+            item.scale = drawing["scale"]
+            return item
+        save_drawing(drawing, item.target)
+    else:
+        item.scale = drawing["scale"]
+        item.sheet = _sheet_name(drawing["paper"])
+    item.elements = _counted(drawing)
+    return item
+
+
+def _copy_drawing(item):
+    drawing = read_drawing(item.source)
+    shutil.copyfile(item.source, item.target)
+    item.converted = item.elements = _counted(drawing)
+    item.scale = drawing["scale"]
+    item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
+    return item
+
+
+def _sheet_name(paper):
+    for name, width, height, _class in SHEETS:
+        if abs(paper[0] - width) < 0.5 and abs(paper[1] - height) < 0.5:
+            return name
+    return None
+
+
+def _prepare(item):
+    """Imports or copies one item; on failure the item carries the reason."""
+    try:
+        return _import_dxf(item) if item.kind == "dxf" else _copy_drawing(item)
+    except (DxfInputError, DrawingFileError) as e:
+        item.reason = _without_path(str(e), item.source)
+    except OSError as e:
+        item.reason = f"cannot be read ({e.strerror or e})"
+    except Exception as e:  # a file that trips the DXF library: left out, the others go on
+        item.reason = f"cannot be imported ({type(e).__name__}: {e})"
+    if item.target and os.path.exists(item.target):
+        os.remove(item.target)
+    return item
+
+
+def _without_path(message, path):
+    prefix = f"{path}: "
+    return message[len(prefix):] if message.startswith(prefix) else message
+
+
+def open_sheet(path):
+    """The user's sheet for --frame SHEET.dxf."""
+    try:
+        return open_dxf(path)
+    except DxfInputError as e:
+        raise ComposeInputError(str(e)) from e
+
+
+def prepare_all(items, frame, scale, units, sheet, progress):
+    """Imports or copies every item into its target, in parallel for a big batch; progress(item)
+    is called as each is done, in order."""
+    _options.update(frame=frame, scale=scale, units=units, sheet=sheet)
+    dxf_count = sum(1 for item in items if item.kind == "dxf")
+    cores = len(os.sched_getaffinity(0))  # those this process may run on (taskset)
+    pool = None
+    if dxf_count >= PARALLEL_FROM and cores > 1:
+        pool = multiprocessing.get_context("fork").Pool(min(cores, len(items)))
+    try:
+        results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
+        done = []
+        for item in results:
+            done.append(item)
+            progress(item)
+    finally:
+        if pool:
+            pool.close()
+            pool.join()
+    items[:] = done
+    return items
+

@@ -1,0 +1,260 @@
+"""The drawing list of a composed sheet: where each drawing landed (read from the host's dump),
+the list as CSV, and the same list as a table in the sheet's lower right corner."""
+
+import csv
+import re
+
+from compose_frame import scale_text
+from dxf_import import _box
+from drawing_file import frame_of
+
+# The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
+PAPER_CLASSES = [(6, "A4 upright", 210.0, 297.0), (5, "A4 lying", 297.0, 210.0),
+                 (4, "A3", 420.0, 297.0), (3, "A2", 594.0, 420.0), (2, "A1", 841.0, 594.0),
+                 (1, "A0", 1189.0, 841.0)]
+COLUMNS = ["number", "name", "source", "sheet", "left_mm", "bottom_mm", "right_mm", "top_mm",
+           "paper", "class", "scale", "converted", "skipped", "note"]
+# The table: columns (heading, width in mm), row height, text height, gap below the layout.
+TABLE_COLUMNS = [("No.", 12.0), ("Drawing", 70.0), ("Paper", 24.0), ("Scale", 20.0),
+                 ("Position x, y (mm)", 50.0), ("Note", 80.0)]
+ROW_HEIGHT, TEXT_HEIGHT, TABLE_GAP = 6.0, 2.5, 50.0
+TABLE_SOURCE = "drawing list"
+NOTE_LENGTH = 48
+
+
+def paper_class(width, height):
+    """The plug-in's paper class (6 A4 upright ... 1 A0, 0 none) and its name for a box."""
+    for number, name, w, h in PAPER_CLASSES:
+        if width <= w + 1e-6 and height <= h + 1e-6:
+            return number, name
+    return 0, "no standard size"
+
+
+def _name_key(path):
+    return re.split(r"[\\/]", path)[-1].lower()
+
+
+def _matches(source, item):
+    """True when a dump's source is the item's drawing file or a copy the plug-in made of it in
+    its workspace (NAME.pls, NAME1.pls, ...)."""
+    name, target = _name_key(source), _name_key(item.target)
+    if name == target:
+        return True
+    stem, dot, kind = target.rpartition(".")
+    return bool(re.fullmatch(re.escape(stem) + r"\d+" + re.escape(dot + kind), name))
+
+
+def placed_boxes(dump, items):
+    """The box on the sheet (paper mm) of each item the dump holds, by index into items.
+    Drawings are inserted in batch order, so the sources of each frame are matched to the items
+    in that order."""
+    boxes = {}
+    for number, k in ((1, dump["scale"]), (2, dump["frameScale"])):
+        frame = frame_of(dump, number)
+        ox, oy = frame.get("origin", [0.0, 0.0])
+        by_source, order = {}, []
+        for segment in frame.get("segments", []):
+            source = segment.get("source")
+            if not source or segment.get("transient"):
+                continue
+            if source not in by_source:
+                by_source[source] = []
+                order.append(source)
+            by_source[source].append(segment)
+        next_item = 0
+        for source in order:
+            for index in range(next_item, len(items)):
+                if _matches(source, items[index]):
+                    box = _box(by_source[source])
+                    if box is not None:
+                        box = tuple((v + (ox, oy)[i % 2]) * k for i, v in enumerate(box))
+                        old = boxes.get(index)
+                        boxes[index] = box if old is None else (
+                            min(old[0], box[0]), min(old[1], box[1]),
+                            max(old[2], box[2]), max(old[3], box[3]))
+                    next_item = index + 1
+                    break
+    return boxes
+
+
+def rows(items, boxes, sheet_name):
+    """The list's rows, one per item: boxes by index of the composed ones."""
+    result = []
+    for index, item in enumerate(items):
+        box = boxes.get(index)
+        note = item.reason or item.note
+        if item.reason is None and box is None:
+            note = "not placed by the plug-in"
+        klass, paper = paper_class(box[2] - box[0], box[3] - box[1]) if box else ("", "")
+        if box and item.sheet and item.sheet not in paper:
+            paper = f"{paper} ({item.sheet} sheet)"
+        skipped = "; ".join(f"{kind} {n}" for kind, n in sorted(item.skipped.items()))
+        result.append({
+            "number": index + 1, "name": item.name, "source": item.source,
+            "sheet": sheet_name if box else "",
+            "left_mm": _mm(box[0]) if box else "", "bottom_mm": _mm(box[1]) if box else "",
+            "right_mm": _mm(box[2]) if box else "", "top_mm": _mm(box[3]) if box else "",
+            "paper": paper, "class": klass,
+            "scale": scale_text(item.scale) if item.scale else "",
+            "converted": item.converted if item.reason is None else "",
+            "skipped": skipped, "note": note or ""})
+    return result
+
+
+def _mm(value):
+    return f"{value:.2f}"
+
+
+def write_csv(path, table_rows):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        writer = csv.DictWriter(f, COLUMNS)
+        writer.writeheader()
+        writer.writerows(table_rows)
+
+
+def _short(text):
+    return text if len(text) <= NOTE_LENGTH else text[:NOTE_LENGTH - 1] + "…"
+
+
+def _table_cells(row):
+    position = f"{row['left_mm']}, {row['bottom_mm']}" if row["left_mm"] != "" else ""
+    paper = str(row["paper"]).split(" (")[0]
+    return [str(row["number"]), _short(row["name"]), paper, row["scale"], position,
+            _short(row["note"])]
+
+
+def table_box(dump, table_rows):
+    """Where the table goes on the sheet (paper mm): its right edge under the layout's right
+    edge, TABLE_GAP below its lowest point."""
+    boxes = []
+    for number, k in ((1, dump["scale"]), (2, dump["frameScale"])):
+        frame = frame_of(dump, number)
+        box = _box(frame.get("segments", []))
+        if box is not None:
+            ox, oy = frame.get("origin", [0.0, 0.0])
+            boxes.append(tuple((v + (ox, oy)[i % 2]) * k for i, v in enumerate(box)))
+    right = max((b[2] for b in boxes), default=0.0)
+    bottom = min((b[1] for b in boxes), default=0.0)
+    width = sum(w for _h, w in TABLE_COLUMNS)
+    height = ROW_HEIGHT * (len(table_rows) + 1)
+    top = bottom - TABLE_GAP
+    return (right - width, top - height, right, top)
+
+
+def table_shapes(box, table_rows):
+    """The table as lines and texts on paper: (lines [(x1, y1, x2, y2)], texts [(x, y, text)])."""
+    x0, y0, x1, y1 = box
+    lines = [(x0, y0, x1, y0), (x0, y1, x1, y1)]
+    x = x0
+    for _heading, width in TABLE_COLUMNS:
+        lines.append((x, y0, x, y1))
+        x += width
+    lines.append((x1, y0, x1, y1))
+    texts = []
+    cells = [[h for h, _w in TABLE_COLUMNS]] + [_table_cells(row) for row in table_rows]
+    for r, row in enumerate(cells):
+        top = y1 - r * ROW_HEIGHT
+        if r:
+            lines.append((x0, top, x1, top))
+        x = x0
+        for text, (_heading, width) in zip(row, TABLE_COLUMNS):
+            if text:
+                texts.append((x + 1.5, top - ROW_HEIGHT + (ROW_HEIGHT - TEXT_HEIGHT) / 2, text))
+            x += width
+    return lines, texts
+
+
+def add_table(dump, box, table_rows):
+    """Adds the table to the composed drawing's title frame, as segments of their own source
+    (layer "drawing list title" in the DXF)."""
+    frame = frame_of(dump, 2)
+    if frame not in dump["frames"]:
+        dump["frames"].append(frame)
+    k = dump["frameScale"]
+    ox, oy = frame.get("origin", [0.0, 0.0])
+
+    def at(x, y):
+        return [x / k - ox, y / k - oy]
+
+    lines, texts = table_shapes(box, table_rows)
+    segment = {"type": 0, "source": TABLE_SOURCE,
+               "elements": [{"line": at(a, b) + at(c, d)} for a, b, c, d in lines]}
+    frame["segments"].append(segment)
+    for x, y, text in texts:
+        frame["segments"].append({"type": 2, "source": TABLE_SOURCE, "elements": [{"comment": {
+            "kind": 33, "text": text, "at": at(x, y), "angle": 0.0, "placement": 0,
+            "charSize": [TEXT_HEIGHT, TEXT_HEIGHT, 0.0, TEXT_HEIGHT * 5.0 / 3.0],
+            "fields": {}}}]})
+
+
+def _escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+_VIEW_BOX = re.compile(rb'width="([^"]*)mm" height="([^"]*)mm" viewBox="([^"]*)"')
+SVG_MARGIN = 10.0
+# The longer side of the sheet's picture, in pixels.
+PICTURE_PIXELS = 2400
+
+
+def _svg_table(box, table_rows):
+    """The table as SVG shapes (x right, y down: -y on paper)."""
+    lines, texts = table_shapes(box, table_rows)
+    shapes = [f'<line x1="{a!r}" y1="{-b!r}" x2="{c!r}" y2="{-d!r}" stroke="#000000" '
+              'stroke-width="0.25"/>' for a, b, c, d in lines]
+    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{TEXT_HEIGHT / 0.7!r}" '
+               f'fill="#000000">{_escape(text)}</text>' for x, y, text in texts]
+    return shapes
+
+
+def _svg_header(x0, y0, x1, y1):
+    """The svg element's size and view box for the paper box (x0, y0, x1, y1), and a white
+    background."""
+    w, h = x1 - x0, y1 - y0
+    return (f'width="{w!r}mm" height="{h!r}mm" viewBox="{x0!r} {-y1!r} {w!r} {h!r}"',
+            f'<rect x="{x0!r}" y="{-y1!r}" width="{w!r}" height="{h!r}" fill="#ffffff"/>\n')
+
+
+def add_table_to_svg(svg_path, box, table_rows):
+    """Draws the table into the host's picture of the sheet, the picture's view widened to hold
+    it."""
+    with open(svg_path, "rb") as f:
+        data = f.read()
+    found = _VIEW_BOX.search(data, 0, 4096)
+    if found is None:
+        return
+    vx, vy, vw, vh = (float(v) for v in found.group(3).split())
+    header, background = _svg_header(
+        min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
+        max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
+    end = data.rfind(b"</svg>")
+    head_end = data.index(b">", found.end()) + 1
+    with open(svg_path, "wb") as f:
+        f.write(data[:found.start()] + header.encode() + data[found.end():head_end] + b"\n" +
+                background.encode())
+        f.write(data[head_end:end])
+        f.write(("\n".join(_svg_table(box, table_rows)) + "\n").encode())
+        f.write(data[end:])
+
+
+def write_overview_svg(svg_path, boxes, items, box, table_rows):
+    """A picture of a sheet too big to draw whole: each drawing's outline and name where it
+    landed, and the table."""
+    outlines = list(boxes.values()) + [box]
+    extent = [min(b[0] for b in outlines) - SVG_MARGIN, min(b[1] for b in outlines) - SVG_MARGIN,
+              max(b[2] for b in outlines) + SVG_MARGIN, max(b[3] for b in outlines) + SVG_MARGIN]
+    header, background = _svg_header(*extent)
+    # A pixel of the picture, so that every outline shows.
+    pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
+    shapes = []
+    for index, (x0, y0, x1, y1) in boxes.items():
+        size = max(1.0, min(x1 - x0, y1 - y0) / 12)
+        shapes.append(f'<rect x="{x0!r}" y="{-y1!r}" width="{x1 - x0!r}" height="{y1 - y0!r}" '
+                      f'fill="none" stroke="#000000" stroke-width="{max(size / 20, pixel)!r}"/>')
+        shapes.append(f'<text x="{(x0 + x1) / 2!r}" y="{-(y0 + y1) / 2!r}" font-size="{size!r}" '
+                      f'text-anchor="middle" fill="#000000">{_escape(items[index].name)}</text>')
+    with open(svg_path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                f'<svg xmlns="http://www.w3.org/2000/svg" {header} font-family="sans-serif">\n')
+        f.write(background)
+        f.write("\n".join(shapes + _svg_table(box, table_rows)) + "\n</svg>\n")

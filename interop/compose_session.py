@@ -1,0 +1,235 @@
+"""The compose command's host session: one run of the host stand-in (vekhost.exe under wine, on
+a virtual display) that composes every sheet through the plug-in's dialog, as a user would with
+a session script, and leaves a dump and a picture of each sheet.
+
+Layouts: "horizontal" and "vertical" are the plug-in's automatic placement (bands or columns
+under policies 0 and 1, a continuous line under policy 2); "row" clicks the drawings in a row,
+one point each (the manual placement under policies 0 and 1, the spaced row under policy 2).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import threading
+import time
+
+from dxf_import import _box
+from drawing_file import frame_of, new_drawing, read_drawing, save_drawing
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
+# The sheet the drawings are composed into: 1:1, frame scale 1, the largest A size.
+SHEET_PAPER = (1189.0, 841.0)
+# Spacing of a row, in sheet mm: the plug-in's own default for the spaced row.
+ROW_SPACING = 20.0
+
+
+class SessionError(Exception):
+    """The host session failed; the message says where and why."""
+
+
+class BadDrawing(SessionError):
+    """The host would not open one of the drawings it was first given to open (index into
+    them)."""
+
+    def __init__(self, index, message):
+        super().__init__(message)
+        self.index = index
+
+
+def host_binaries():
+    """The folder of the built host and plug-in."""
+    return os.environ.get("TILOMER_BIN_DIR") or os.path.join(ROOT, "build", "bin")
+
+
+def _quoted(path):
+    return f'"{path}"' if re.search(r"\s|#", path) else path
+
+
+def _row_box(drawing, policy):
+    """The drawing's extents around its origin in sheet mm as the row flow places it: both
+    frames on paper (policy 0), at the frames' own size (policy 1), or everything moved into the
+    figure frame at scale 1 (policy 2: the title's c x frameScale / scale)."""
+    boxes = []
+    scale, frame_scale = drawing["scale"], drawing["frameScale"]
+    factors = {0: (scale, frame_scale), 1: (1.0, 1.0), 2: (1.0, frame_scale / scale)}[policy]
+    for number, k in zip((1, 2), factors):
+        frame = frame_of(drawing, number)
+        box = _box(frame.get("segments", []))
+        if box is None:
+            continue
+        ox, oy = frame.get("origin", [0.0, 0.0])
+        boxes.append(((box[0] + ox) * k, (box[1] + oy) * k, (box[2] + ox) * k, (box[3] + oy) * k))
+    if not boxes:
+        return (0.0, 0.0, 0.0, 0.0)
+    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
+            max(b[2] for b in boxes), max(b[3] for b in boxes))
+
+
+def _row_points(paths, policy):
+    """The clicks of a row: each drawing ROW_SPACING right of the one before, bottoms on y 0."""
+    points, right = [], 0.0
+    for path in paths:
+        box = _row_box(read_drawing(path), policy)
+        if policy == 2:
+            # The spaced row puts the figure box's lower left corner at the click plus the spacing.
+            points.append((right, 0.0))
+            right += ROW_SPACING + (box[2] - box[0])
+        else:
+            x = right + ROW_SPACING - box[0]
+            points.append((x, -box[1]))
+            right = x + box[2]
+    return points
+
+
+def _number(value):
+    return repr(float(value))
+
+
+def write_script(work, sheets, layout, policy, opened=(), drawn=None):
+    """The session script: for each sheet (a list of drawing paths relative to work) the empty
+    sheet opened, the command started, the batch picked and set in the dialog, placed, dumped
+    and drawn (the sheets whose number, from 1, is in drawn; all by default). opened: drawings
+    the host first opens one by one, so that one it refuses is named."""
+    save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
+    lines = [f"open {_quoted(path)}" for path in opened]
+    for number, paths in enumerate(sheets, 1):
+        arrange = 0 if layout == "row" else 1
+        direction = 0 if layout == "vertical" else 1
+        lines += ["open sheet.pls", "start", "end", "dialog delete-all",
+                  "dialog add " + " ".join(_quoted(p) for p in paths),
+                  f"dialog arrange {arrange}"]
+        # The orientation is the automatic placement's: its buttons are off for the manual one.
+        if arrange:
+            lines.append(f"dialog dir {direction}")
+        lines += [f"dialog policy {policy}", "dialog ok"]
+        if layout == "row":
+            if policy == 2:
+                lines.append(f"type {ROW_SPACING:g}")
+            for x, y in _row_points([os.path.join(work, p) for p in paths], policy):
+                lines.append(f"point {_number(x)} {_number(y)}")
+        else:
+            lines.append("point 0 0")
+        lines.append(f"dump sheet-{number}.json")
+        if drawn is None or number in drawn:
+            lines.append(f"svg sheet-{number}.svg")
+    path = os.path.join(work, "compose.vks")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
+def install_host(work):
+    """The host and the plug-in in work/host/bin; the plug-in's workspace is work/host/vek_ap/Tmp."""
+    source = host_binaries()
+    missing = [name for name in HOST_FILES if not os.path.isfile(os.path.join(source, name))]
+    if missing:
+        raise SessionError(f"{source}: {', '.join(missing)} missing: run scripts/build first")
+    target = os.path.join(work, "host", "bin")
+    os.makedirs(target, exist_ok=True)
+    for name in HOST_FILES:
+        shutil.copy(os.path.join(source, name), target)
+    return os.path.join(target, "vekhost.exe")
+
+
+def _command(host, script, transcript):
+    wine_run = os.path.join(ROOT, "scripts", "wine-run")
+    run = [wine_run, host, script, "--log", transcript]
+    if os.environ.get("TILOMER_ISOLATE"):
+        return run  # scripts/isolate gives it a prefix and a display of its own
+    return ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + run
+
+
+def _environment():
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", os.path.join(os.path.dirname(host_binaries()), "wineprefix"))
+    return env
+
+
+def _count_prepared(folder, since):
+    """Drawings the plug-in has prepared: saved again in place or copied to its workspace."""
+    count = 0
+    for base, _folders, files in os.walk(folder):
+        for name in files:
+            try:
+                if os.path.getmtime(os.path.join(base, name)) >= since:
+                    count += 1
+            except OSError:
+                pass
+    return count
+
+
+class _Watcher(threading.Thread):
+    """Follows a running session: drawings prepared (files the plug-in wrote) and placed (the
+    transcript's prompts and typed command words), reported to progress(prepared, placed)."""
+
+    def __init__(self, work, progress):
+        super().__init__(daemon=True)
+        self.work = work
+        self.progress = progress
+        self.stop = threading.Event()
+        self.since = time.time() - 1.0
+
+    def run(self):
+        while not self.stop.wait(0.25):
+            self.report()
+
+    def report(self):
+        prepared = _count_prepared(os.path.join(self.work, "host", "vek_ap", "Tmp"), self.since)
+        prepared = max(prepared, _count_prepared(os.path.join(self.work, "drawings"), self.since))
+        placed = 0
+        try:
+            with open(os.path.join(self.work, "transcript.txt"), encoding="utf-8",
+                      errors="replace") as f:
+                for line in f:
+                    if line.startswith("prompt: 배치원점지시[") or line.startswith("typed: CON") \
+                            or line.startswith("prompt: 배치 시작점 지시"):
+                        placed += 1
+        except OSError:
+            pass
+        self.progress(prepared, placed)
+
+
+def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
+    """Runs the session over the sheets; returns the dumps' paths. Raises BadDrawing when the
+    host refuses to open a drawing of `opened`, SessionError for any other failure."""
+    host = install_host(work)
+    script = write_script(work, sheets, layout, policy, opened, drawn)
+    transcript = os.path.join(work, "transcript.txt")
+    watcher = _Watcher(work, progress) if progress else None
+    if watcher:
+        watcher.start()
+    try:
+        run = subprocess.run(_command(host, script, transcript), cwd=work, env=_environment(),
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             errors="replace")
+    finally:
+        if watcher:
+            watcher.stop.set()
+            watcher.join()
+            watcher.report()
+    if run.returncode != 0:
+        message = _failure(run.stdout, transcript)
+        found = re.search(r"line (\d+) \(open ", message)
+        if found and int(found.group(1)) <= len(opened):
+            raise BadDrawing(int(found.group(1)) - 1, message)
+        raise SessionError(message)
+    return [os.path.join(work, f"sheet-{n}.json") for n in range(1, len(sheets) + 1)]
+
+
+def _failure(output, transcript):
+    """vekhost's own message, and what the plug-in showed last."""
+    lines = [line for line in output.splitlines() if line.startswith("vekhost:")]
+    message = lines[-1][len("vekhost: "):] if lines else (output.strip().splitlines() or
+                                                          ["the host session failed"])[-1]
+    try:
+        with open(transcript, encoding="utf-8", errors="replace") as f:
+            shown = [line.rstrip("\n") for line in f
+                     if line.startswith(("box:", "error:"))]
+    except OSError:
+        shown = []
+    if shown:
+        message += f" (the plug-in showed: {shown[-1]})"
+    return message
+
