@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "interop"))
 sys.path.insert(0, HERE)
 
 from drawing_file import read_drawing, save_drawing  # noqa: E402
-from dxf_export import export_drawing  # noqa: E402
+from dxf_export import export_file  # noqa: E402
 from dxf_import import import_document  # noqa: E402
 from dxf_open import open_dxf  # noqa: E402
 from test_library import library_files  # noqa: E402
@@ -81,7 +81,7 @@ def measure(paths, folder):
 
         gc.collect()
         t0 = time.perf_counter()
-        export_drawing(read_drawing(drawing_path), release=True).saveas(out_path)
+        export_file(drawing_path, out_path, workers=1)
         times["export"] += time.perf_counter() - t0
     return times
 

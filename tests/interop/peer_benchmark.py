@@ -50,7 +50,7 @@ def prepare(folder, count):
         drawing = import_document(open_dxf(part), a / b, sheet=sheets[sheet]).drawing
         primitives += sum(len(s["elements"]) for f in drawing["frames"] for s in f["segments"])
         path = os.path.join(folder, f"d{i:04d}-{os.path.splitext(os.path.basename(part))[0]}.dxf")
-        export_drawing(drawing).saveas(path)
+        export_drawing(drawing, path)
         paths.append(path)
     return paths, primitives / count
 
