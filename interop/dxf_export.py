@@ -236,19 +236,22 @@ class _Place:
 
 
 def _write_elements(batch, first_handle, owner):
-    """Writes a batch of segments: [(frame, origin, position, layer, elements, scales)...].
-    Returns (DXF text, entity count, None) or (None, 0, message of the first refusal)."""
+    """Writes a batch of segments' elements: [(head, frame, origin, position, layer, items)...],
+    each item (number in the segment, element) or the DXF text of a dimension. Returns (DXF text,
+    entity count, None) or (None, 0, (exception type, message of the first refusal))."""
     stream = io.StringIO()
     writer = TagWriter(stream, dxfversion=ezdxf.const.DXF2010)
     handle = first_handle
-    for head, frame, origin, position, layer, elements, first in batch:
+    for head, frame, origin, position, layer, items in batch:
         place = _Place(head, frame, origin)
         attribs = {"layer": layer}
-        for i, e in enumerate(elements, first):
+        for item in items:
+            if type(item) is str:
+                stream.write(item)
+                continue
+            i, e = item
             try:
                 check_element(e)
-                if "dimension" in e:
-                    raise AssertionError("dimensions are written with the document")
                 _element_entity(e, place.at, place.k, attribs, "%X" % handle,
                                 owner).export_dxf(writer)
             except (DrawingRefusal, _Refused) as error:
@@ -278,39 +281,38 @@ class _Stream:
     def segment(self, head, frame, origin, position, segment):
         self.figure_scale = float(head["scale"])
         layer = self.layers.name(segment.get("source"), frame)
-        elements = segment["elements"]
-        if any("dimension" in e for e in elements):
-            self._flush()
-            self._in_place(head, frame, origin, position, layer, elements)
-            return
-        # A segment of more elements than a batch goes in pieces.
-        for start in range(0, len(elements), BATCH):
-            piece = elements[start:start + BATCH]
-            self.batch.append((head, frame, origin, position, layer, piece, start + 1))
-            self.batch_size += len(piece)
+        items = []
+        for i, e in enumerate(segment["elements"], 1):
+            if type(e) is dict and "dimension" in e:
+                # A dimension's block goes in the document: it is made here and its entity
+                # goes with the batch as text, in its place.
+                try:
+                    check_element(e)
+                    items.append(self._dimension_text(head, frame, origin, e["dimension"], layer))
+                except (DrawingRefusal, _Refused) as error:
+                    self._add(head, frame, origin, position, layer, items)
+                    raise type(error)(
+                        f"frame {frame}, segment {position}, element {i}: {error}") from None
+            else:
+                items.append((i, e))
+            if len(items) >= BATCH:
+                self._add(head, frame, origin, position, layer, items)
+                items = []
+        self._add(head, frame, origin, position, layer, items)
+
+    def _add(self, head, frame, origin, position, layer, items):
+        if items:
+            self.batch.append((head, frame, origin, position, layer, items))
+            self.batch_size += len(items)
             if self.batch_size >= BATCH:
                 self._flush()
 
-    def _in_place(self, head, frame, origin, position, layer, elements):
-        """A segment with dimensions, written here: a dimension's block goes in the document."""
-        place = _Place(head, frame, origin)
+    def _dimension_text(self, head, frame, origin, d, layer):
         stream = io.StringIO()
-        writer = TagWriter(stream, dxfversion=ezdxf.const.DXF2010)
-        for i, e in enumerate(elements, 1):
-            try:
-                check_element(e)
-                if "dimension" in e:
-                    self._dimension(head, e["dimension"], place, layer).export_dxf(writer)
-                else:
-                    _element_entity(e, place.at, place.k, {"layer": layer}, "%X" % self.handle,
-                                    self.owner).export_dxf(writer)
-                    self.handle += 1
-            except (DrawingRefusal, _Refused) as error:
-                raise type(error)(
-                    f"frame {frame}, segment {position}, element {i}: {error}") from None
-            self.count += 1
-        self.pending.append(stream.getvalue())
-        self._drain(self.pool is None)
+        self._dimension(head, d, _Place(head, frame, origin), layer).export_dxf(
+            TagWriter(stream, dxfversion=ezdxf.const.DXF2010))
+        self.count += 1
+        return stream.getvalue()
 
     def _dimension(self, head, d, place, layer):
         points = [place.at(*p) for p in d["points"]]
@@ -333,10 +335,12 @@ class _Stream:
             (x1, y1), (x2, y2) = d["points"][:2]
             text = shown_value(math.hypot(x2 - x1, y2 - y1))
         dim = self.msp.add_linear_dim(base=p3, p1=p1, p2=p2, angle=angle, text=text,
-                                      dimstyle=DIMENSION_STYLE, override=override,
-                                      dxfattribs={"layer": layer})
-        dim.render()
+                                      dimstyle=DIMENSION_STYLE, override=override)
         entity = dim.dimension
+        dim.render()
+        # Set as the streamed entities' layers are (ezdxf's check of names takes no escapes);
+        # the block's entities are on layer 0, which draws them on the dimension's layer.
+        entity.dxf.unprotected_set("layer", layer)
         # Written in its place among the streamed entities, not again with the document.
         self.msp.unlink_entity(entity)
         return entity
@@ -344,7 +348,8 @@ class _Stream:
     def _flush(self):
         if not self.batch:
             return
-        batch, self.batch, size, self.batch_size = self.batch, [], self.batch_size, 0
+        batch, self.batch, self.batch_size = self.batch, [], 0
+        size = sum(1 for b in batch for item in b[5] if type(item) is not str)
         first, self.handle = self.handle, self.handle + size
         if self.pool is None and self.workers > 1 and (self.pending or self.count):
             self.pool = multiprocessing.get_context("fork").Pool(self.workers)
