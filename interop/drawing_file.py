@@ -3,7 +3,7 @@
 import json
 import os
 
-from drawing_reader import DrawingRefusal, element, read_drawing_file
+from drawing_reader import DrawingRefusal, element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 
 
@@ -32,7 +32,11 @@ def read_drawing(path):
     frames = {1: [], 2: []}
     origins = {}
 
-    def keep(head, frame, origin, position, segment):
+    def keep(head, frame, origin, position, segment, text):
+        try:
+            segment = segment_of(text)
+        except DrawingRefusal as error:
+            raise DrawingRefusal(f"frame {frame}, segment {position}: {error}") from None
         for i, e in enumerate(segment["elements"], 1):
             try:
                 element(e)

@@ -39,6 +39,17 @@ def _constant(name):
 
 
 _DECODER = json.JSONDecoder(object_pairs_hook=_unique, parse_constant=_constant)
+# Finds where a segment ends at less cost; its text is read again with _DECODER where its
+# elements are checked.
+_QUICK = json.JSONDecoder(parse_constant=_constant)
+
+
+def segment_of(text):
+    """The segment given by its text in the file, read with the host's rules."""
+    try:
+        return _DECODER.decode(text)
+    except RecursionError:
+        _refuse("nested too deeply")
 
 
 def number(value):
@@ -299,23 +310,31 @@ class _Text:
         self.take(":", "':' was expected")
         return key
 
-    def value(self):
+    def value(self, decoder=_DECODER):
         """One whole JSON value."""
+        return self._value(decoder)[0]
+
+    def value_text(self):
+        """One whole JSON value read by _QUICK, and its text."""
+        return self._value(_QUICK)
+
+    def _value(self, decoder):
         self.peek()
         while True:
+            start = self.i
             try:
-                value, end = _DECODER.raw_decode(self.s, self.i)
+                value, end = decoder.raw_decode(self.s, start)
                 if end == len(self.s) and not self.end:
                     # A number may go on in the next piece.
                     raise _Cut
                 self.i = end
-                return value
+                return value, self.s[start:end]
             except (json.JSONDecodeError, _Cut) as e:
                 if self.more():
                     continue
                 if isinstance(e, _Cut):
                     self.i = len(self.s)
-                    return value
+                    return value, self.s[start:]
                 raise DrawingRefusal(
                     "the text ends too soon" if e.pos >= len(self.s) else "not JSON") from None
             except RecursionError:
@@ -367,10 +386,12 @@ def _view(value):
 
 def read_drawing_file(f, on_segment):
     """Reads a drawing file from the text stream f. Calls on_segment(head, frame, origin,
-    position, segment) for every segment but preview ones, in file order, once the drawing's
-    scales and the frame's number and origin are known (a file that gives them after the
-    segments has its segments held until then); returns head, the drawing's other members.
-    The elements are not checked: on_segment checks each with element(). Raises DrawingRefusal."""
+    position, segment, text) for every segment but preview ones, in file order, once the
+    drawing's scales and the frame's number and origin are known (a file that gives them after
+    the segments has its segments held until then); returns head, the drawing's other members.
+    segment is read quickly, text is its JSON: the elements are not checked, on_segment reads
+    text again with segment_of() and checks each element with element(). Raises
+    DrawingRefusal."""
     t = _Text(f)
     head = {}
     frames_seen = set()
@@ -383,8 +404,16 @@ def read_drawing_file(f, on_segment):
             held.clear()
 
     def frame():
-        number_, origin, segments, has_segments = None, None, [], False
         where = f"frame {len(frames_seen) + 1}"
+        try:
+            members(where)
+        except DrawingRefusal as e:
+            if str(e).startswith("frame "):
+                raise
+            raise DrawingRefusal(f"{where}: {e}") from None
+
+    def members(where):
+        number_, origin, segments, has_segments = None, None, [], False
         for key in t.members():
             if key == "frame":
                 number_ = _at(where, integer, t.value())
@@ -395,10 +424,10 @@ def read_drawing_file(f, on_segment):
                 has_segments = True
                 for position, _ in enumerate(t.items(), 1):
                     here = f"{where}, segment {position}"
-                    segment = t.value()
+                    segment, text = t.value_text()
                     if not _at(here, segment_head, segment):
                         continue
-                    segments.append((position, segment))
+                    segments.append((position, segment, text))
                     if number_ in (1, 2) and origin is not None and not held and \
                             "scale" in head and "frameScale" in head:
                         # The usual order: the scales, then each frame's number, origin and
@@ -414,7 +443,7 @@ def read_drawing_file(f, on_segment):
             _refuse(f"{where}: a frame has segments")
         frames_seen.add(number_)
         origin = origin or [0.0, 0.0]
-        held.extend((number_, origin, position, s) for position, s in segments)
+        held.extend((number_, origin, *item) for item in segments)
         flush()
 
     try:

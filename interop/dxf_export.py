@@ -10,6 +10,7 @@ Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
 (docs/dxf.md)."""
 
+import ctypes
 import io
 import json
 import math
@@ -17,6 +18,7 @@ import multiprocessing
 import os
 import re
 import shutil
+import signal
 from collections import deque
 
 import ezdxf
@@ -26,7 +28,7 @@ from ezdxf.lldxf.tagwriter import TagWriter
 from ezdxf.math import Vec3
 
 from drawing_file import DrawingFileError, read_file, temporary_path, write_atomically
-from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file
+from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 
 DXF_VERSION = "R2010"
@@ -42,7 +44,8 @@ FRAME_NAMES = {1: "figure", 2: "title"}
 FIRST_HANDLE = 0x10000000
 # Elements per batch of work, and the size of a drawing worth worker processes.
 BATCH = 20_000
-MAX_WORKERS = 8
+MAX_WORKERS = 16
+PR_SET_PDEATHSIG = 1
 
 
 class ExportError(Exception):
@@ -236,16 +239,23 @@ class _Place:
 
 
 def _write_elements(batch, first_handle, owner):
-    """Writes a batch of segments' elements: [(head, frame, origin, position, layer, items)...],
-    each item (number in the segment, element) or the DXF text of a dimension. Returns (DXF text,
-    entity count, None) or (None, 0, (exception type, message of the first refusal))."""
+    """Writes a batch of segments' elements: [(head, frame, origin, position, layer, content,
+    count)...], content the segment's JSON text or a list of its items, each (number in the
+    segment, element) or the DXF text of a dimension; count the elements among them. Returns
+    (DXF text, entity count, None) or (None, 0, (exception type, message of the first
+    refusal))."""
     stream = io.StringIO()
     writer = TagWriter(stream, dxfversion=ezdxf.const.DXF2010)
     handle = first_handle
-    for head, frame, origin, position, layer, items in batch:
+    for head, frame, origin, position, layer, content, _count in batch:
         place = _Place(head, frame, origin)
         attribs = {"layer": layer}
-        for item in items:
+        if type(content) is str:
+            try:
+                content = enumerate(segment_of(content)["elements"], 1)
+            except DrawingRefusal as error:
+                return None, 0, (DrawingRefusal, f"frame {frame}, segment {position}: {error}")
+        for item in content:
             if type(item) is str:
                 stream.write(item)
                 continue
@@ -278,9 +288,17 @@ class _Stream:
         self.workers = workers
         self.pool = None
 
-    def segment(self, head, frame, origin, position, segment):
+    def segment(self, head, frame, origin, position, segment, text):
         self.figure_scale = float(head["scale"])
         layer = self.layers.name(segment.get("source"), frame)
+        if '"dimension"' not in text:
+            # Read again, checked and written by a worker.
+            self._add((head, frame, origin, position, layer, text, len(segment["elements"])))
+            return
+        try:
+            segment = segment_of(text)
+        except DrawingRefusal as error:
+            raise DrawingRefusal(f"frame {frame}, segment {position}: {error}") from None
         items = []
         for i, e in enumerate(segment["elements"], 1):
             if type(e) is dict and "dimension" in e:
@@ -290,22 +308,26 @@ class _Stream:
                     check_element(e)
                     items.append(self._dimension_text(head, frame, origin, e["dimension"], layer))
                 except (DrawingRefusal, _Refused) as error:
-                    self._add(head, frame, origin, position, layer, items)
+                    self._add_items(head, frame, origin, position, layer, items)
                     raise type(error)(
                         f"frame {frame}, segment {position}, element {i}: {error}") from None
             else:
                 items.append((i, e))
             if len(items) >= BATCH:
-                self._add(head, frame, origin, position, layer, items)
+                self._add_items(head, frame, origin, position, layer, items)
                 items = []
-        self._add(head, frame, origin, position, layer, items)
+        self._add_items(head, frame, origin, position, layer, items)
 
-    def _add(self, head, frame, origin, position, layer, items):
+    def _add_items(self, head, frame, origin, position, layer, items):
         if items:
-            self.batch.append((head, frame, origin, position, layer, items))
-            self.batch_size += len(items)
-            if self.batch_size >= BATCH:
-                self._flush()
+            count = sum(1 for item in items if type(item) is not str)
+            self._add((head, frame, origin, position, layer, items, count))
+
+    def _add(self, entry):
+        self.batch.append(entry)
+        self.batch_size += entry[6]
+        if self.batch_size >= BATCH:
+            self._flush()
 
     def _dimension_text(self, head, frame, origin, d, layer):
         stream = io.StringIO()
@@ -348,11 +370,10 @@ class _Stream:
     def _flush(self):
         if not self.batch:
             return
-        batch, self.batch, self.batch_size = self.batch, [], 0
-        size = sum(1 for b in batch for item in b[5] if type(item) is not str)
+        batch, size, self.batch, self.batch_size = self.batch, self.batch_size, [], 0
         first, self.handle = self.handle, self.handle + size
         if self.pool is None and self.workers > 1 and (self.pending or self.count):
-            self.pool = multiprocessing.get_context("fork").Pool(self.workers)
+            self.pool = multiprocessing.get_context("fork").Pool(self.workers, _end_with_parent)
         if self.pool is None:
             self.pending.append(_write_elements(batch, first, self.owner))
             self._drain(True)
@@ -404,6 +425,13 @@ class _Stream:
         start = text.index("  0\nSECTION\n  2\nENTITIES\n") + len("  0\nSECTION\n  2\nENTITIES\n")
         end = text.index("  0\nENDSEC\n", start)
         return text[:start], text[start:end], text[end:]
+
+
+def _end_with_parent():
+    """A worker ends when the export does, even when the export is killed."""
+    prctl = getattr(ctypes.CDLL(None), "prctl", None)
+    if prctl is not None:
+        prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def _worker_count():
