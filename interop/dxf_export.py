@@ -43,7 +43,7 @@ FRAME_NAMES = {1: "figure", 2: "title"}
 # Handles of the streamed entities start here, far above those of the document around them.
 FIRST_HANDLE = 0x10000000
 # Elements per batch of work, and the size of a drawing worth worker processes.
-BATCH = 20_000
+BATCH = 5_000
 MAX_WORKERS = 16
 PR_SET_PDEATHSIG = 1
 
@@ -380,7 +380,7 @@ class _Stream:
         else:
             self.pending.append(self.pool.apply_async(_write_elements,
                                                       (batch, first, self.owner)))
-            self._drain(len(self.pending) > 2 * self.workers)
+            self._drain(False)
 
     def _drain(self, everything):
         """Writes finished work in order; waits for the oldest while too much is under way."""
