@@ -46,7 +46,8 @@ def read_drawing(path):
         origins[frame] = origin
         frames[frame].append(segment)
 
-    head = read_file(path, keep)
+    with gc_paused():
+        head = read_file(path, keep)
     drawing = dict(head)
     drawing["frames"] = [{"frame": n, "origin": origins.get(n, [0.0, 0.0]), "segments": frames[n]}
                          for n in (1, 2)]
@@ -56,7 +57,7 @@ def read_drawing(path):
 def read_file(path, on_segment):
     """read_drawing_file of the file at path, with its failures as DrawingFileError."""
     try:
-        with open(path, encoding="utf-8", errors="surrogateescape") as f, gc_paused():
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
             return read_drawing_file(f, on_segment)
     except OSError as e:
         raise DrawingFileError(f"{path}: cannot be read ({e.strerror or e})") from e

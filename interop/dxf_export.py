@@ -11,6 +11,7 @@ at its natural width is an MTEXT, the one entity whose escapes every reader here
 (docs/dxf.md)."""
 
 import ctypes
+import gc
 import io
 import json
 import math
@@ -268,6 +269,9 @@ def _write_elements(batch, first_handle, owner):
                 return None, 0, (type(error), f"frame {frame}, segment {position}, "
                                               f"element {i}: {error}")
             handle += 1
+    # The cycle collector rests while the export runs, but ezdxf's entities refer to themselves:
+    # the batch's are freed here, and only the objects made since the last batch are looked at.
+    gc.collect(0)
     return stream.getvalue(), handle - first_handle, None
 
 
