@@ -49,10 +49,6 @@ MAX_WORKERS = 16
 PR_SET_PDEATHSIG = 1
 
 
-class ExportError(Exception):
-    """An export that cannot be done; the message names the file or the element."""
-
-
 def escaped(text):
     """text in ASCII: other characters as \\U+XXXX (beyond U+FFFF as their UTF-16 pair), control
     characters as spaces (a DXF text is one line)."""
@@ -415,7 +411,8 @@ class _Stream:
             self.pool = None
 
     def document_text(self):
-        """The document around the entities: (text before them, text after them)."""
+        """The document around the entities (it has none of its own): (text before them, text
+        after them)."""
         self.layers.add_to(self.doc)
         # The host's view shows a dimension's value with one decimal and a point: "60.0".
         for name, value in (("$DIMDEC", 1), ("$DIMZIN", 0), ("$DIMDSEP", ord(".")),
@@ -427,8 +424,7 @@ class _Stream:
         self.doc.write(buffer)
         text = buffer.getvalue()
         start = text.index("  0\nSECTION\n  2\nENTITIES\n") + len("  0\nSECTION\n  2\nENTITIES\n")
-        end = text.index("  0\nENDSEC\n", start)
-        return text[:start], text[start:end], text[end:]
+        return text[:start], text[start:]
 
 
 def _end_with_parent():
@@ -457,7 +453,7 @@ def _export(read, target, workers, name):
                     stream.finish()
                     raise
                 stream.finish()
-                before, _entities, after = stream.document_text()
+                before, after = stream.document_text()
             finally:
                 stream.close()
 

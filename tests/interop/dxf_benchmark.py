@@ -28,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "interop"))
 sys.path.insert(0, HERE)
 
-from drawing_file import read_drawing, save_drawing  # noqa: E402
+from drawing_file import save_drawing  # noqa: E402
 from dxf_export import export_file  # noqa: E402
 from dxf_import import import_document  # noqa: E402
 from dxf_open import open_dxf  # noqa: E402
