@@ -104,18 +104,18 @@ def text(value):
     return value
 
 
-def _depth(value):
-    if type(value) is list:
-        return 1 + max((_depth(v) for v in value), default=0)
-    if type(value) is dict:
-        return 1 + max((_depth(v) for v in value.values()), default=0)
-    return 0
-
-
 def _unknown(value, depth):
-    """A member the host passes over; it still may not nest too deeply."""
-    if depth + _depth(value) > MAX_DEPTH:
+    """A member the host passes over, at nesting depth; it still may not nest too deeply."""
+    if type(value) is list:
+        items = value
+    elif type(value) is dict:
+        items = value.values()
+    else:
+        return
+    if depth + 1 > MAX_DEPTH:
         _refuse("nested too deeply")
+    for v in items:
+        _unknown(v, depth + 1)
 
 
 def _object(value):
@@ -252,9 +252,6 @@ def segment_head(value, depth=5):
         elif key == "transient":
             if type(v) is not bool:
                 _refuse("true or false was expected")
-        elif key == "source":
-            if v is not None:
-                text(v)
         else:
             _unknown(v, depth)
     if "type" not in s or "elements" not in s:

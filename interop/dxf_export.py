@@ -290,7 +290,8 @@ class _Stream:
 
     def segment(self, head, frame, origin, position, segment, text):
         self.figure_scale = float(head["scale"])
-        layer = self.layers.name(segment.get("source"), frame)
+        source = segment.get("source")
+        layer = self.layers.name(source if type(source) is str else None, frame)
         if '"dimension"' not in text:
             # Read again, checked and written by a worker.
             self._add((head, frame, origin, position, layer, text, len(segment["elements"])))
