@@ -63,14 +63,19 @@ def _moved(element, dx, dy):
     return dict(element, **{kind: value})
 
 
-def composed_sheet(paths, folder, scale=SCALE):
+def composed_sheet(sources, folder, scale=SCALE):
     """Imports the DXF files at scale and puts their figures side by side on one sheet, each
     segment with its source as the plug-in's dump has it; returns the sheet's drawing file and
-    the paper box of each source."""
+    the paper box of each source. A source is a path, or (path, more arguments of its import)
+    such as ("survey.dxf", ["--units", "m"])."""
     out = os.path.join(folder, "drawings")
     os.makedirs(out, exist_ok=True)
-    result = run_dxf("import", *paths, "-o", out, "--scale", scale)
-    assert result.returncode == 0, result.stderr
+    paths = []
+    for source in sources:
+        path, arguments = (source, []) if isinstance(source, (str, os.PathLike)) else source
+        result = run_dxf("import", str(path), "-o", out, "--scale", scale, *arguments)
+        assert result.returncode == 0, result.stderr
+        paths.append(str(path))
     a, b = (float(n) for n in scale.split(":"))
     sheet = new_drawing(a / b, 1.0, (1189.0, 841.0))
     boxes, x = {}, 0.0
@@ -79,12 +84,12 @@ def composed_sheet(paths, folder, scale=SCALE):
         drawing = read_drawing(source)
         frame = drawing["frames"][0]
         ox, oy = frame["origin"]
-        numbers = [n for e in paper_elements(dict(drawing, frames=[frame])) for n in e[2][:2]]
         # Each figure's elements in the sheet's frame coordinates, side by side.
         k = drawing["scale"] / sheet["scale"]
         assert k == 1.0, "the figures are imported at the sheet's scale"
-        xs = [e[2][0] for e in paper_elements(dict(drawing, frames=[frame]))]
-        dx = x / sheet["scale"] - (ox + min(xs) / drawing["scale"] - ox)
+        # Its left end at x on paper; the drawing's origin goes into the coordinates.
+        left = min(e[2][0] for e in paper_elements(dict(drawing, frames=[frame])))
+        dx = (x - left) / sheet["scale"]
         segments = [dict(s, source=source, elements=[_moved(e, ox + dx, oy) for e in s["elements"]])
                     for s in frame["segments"]]
         sheet["frames"][0]["segments"].extend(segments)
@@ -94,7 +99,6 @@ def composed_sheet(paths, folder, scale=SCALE):
         box_y = [e[2][1] for e in placed] + [e[2][3] for e in placed if e[1] == "line"]
         boxes[os.path.basename(source)] = (min(box_x), min(box_y), max(box_x), max(box_y))
         x = max(box_x) + 20.0
-        del numbers
     path = os.path.join(folder, "composed.pls")
     save_drawing(sheet, path)
     return path, boxes
