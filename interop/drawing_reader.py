@@ -421,7 +421,10 @@ def read_drawing_file(f, on_segment):
                 has_segments = True
                 for position, _ in enumerate(t.items(), 1):
                     here = f"{where}, segment {position}"
-                    segment, text = t.value_text()
+                    try:
+                        segment, text = t.value_text()
+                    except DrawingRefusal as e:
+                        raise DrawingRefusal(f"{here}: {e}") from None
                     if not _at(here, segment_head, segment):
                         continue
                     segments.append((position, segment, text))

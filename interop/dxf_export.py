@@ -487,7 +487,55 @@ def export_file(source, target, workers=None):
 
 
 def export_drawing(drawing, target, workers=1):
-    """export_file for a drawing in memory, a dict as in a drawing file."""
-    text = io.StringIO(json.dumps(drawing, ensure_ascii=False))
+    """export_file for a drawing in memory, a dict as in a drawing file. It is read as its file
+    would be, a segment at a time, with no whole copy of it made."""
+    text = _Pieces(_drawing_text(drawing))
     return _export(lambda on_segment: read_drawing_file(text, on_segment), target, workers,
                    "the drawing")
+
+
+def _json(value, without=None):
+    """value as JSON; an object without the member without and its closing brace, so that
+    that member can follow."""
+    if without is None:
+        return json.dumps(value, ensure_ascii=False)
+    rest = {k: v for k, v in value.items() if k != without}
+    return json.dumps(rest, ensure_ascii=False)[:-1] + (", " if rest else "") + f'"{without}": '
+
+
+def _drawing_text(drawing):
+    """The JSON of a drawing in pieces: its frames last, each frame's segments last, a segment
+    a piece."""
+    if type(drawing) is not dict or type(drawing.get("frames")) is not list:
+        yield _json(drawing)
+        return
+    yield _json(drawing, "frames") + "["
+    for i, frame in enumerate(drawing["frames"]):
+        yield "," if i else ""
+        if type(frame) is not dict or type(frame.get("segments")) is not list:
+            yield _json(frame)
+            continue
+        yield _json(frame, "segments") + "["
+        for j, segment in enumerate(frame["segments"]):
+            yield ("," if j else "") + _json(segment)
+        yield "]}"
+    yield "]}"
+
+
+class _Pieces:
+    """A text stream over pieces of text."""
+
+    def __init__(self, pieces):
+        self.pieces = pieces
+        self.rest = ""
+
+    def read(self, size):
+        parts, length = [self.rest], len(self.rest)
+        for piece in self.pieces:
+            parts.append(piece)
+            length += len(piece)
+            if length >= size:
+                break
+        text = "".join(parts)
+        self.rest = text[size:]
+        return text[:size]

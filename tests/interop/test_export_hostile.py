@@ -16,7 +16,8 @@ import pytest
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
 from conftest import DXF_COMMAND
-from drawing_file import new_drawing, save_drawing
+from drawing_file import DrawingFileError, new_drawing, save_drawing
+from dxf_export import export_drawing
 
 # What one export of a small file may take.
 SECONDS, MEMORY = 60, 1 << 30
@@ -245,3 +246,15 @@ def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path
     assert result.returncode == 0, result.stderr
     assert sorted(os.listdir(tmp_path)) == ["big.pls", "out.dxf"]
     assert len(ezdxf.readfile(target).modelspace()) == 120_000
+
+
+@pytest.mark.parametrize("value,reason", [(float("nan"), "segment 1: not a JSON value"),
+                                          (float("inf"), "segment 1: not a JSON value"),
+                                          (1e308, "element 7: its place on paper")])
+def test_a_drawing_in_memory_is_refused_as_its_file_would_be(tmp_path, value, reason):
+    drawing = sample()
+    drawing["frames"][0]["origin"] = [1e308, 0.0]
+    drawing["frames"][0]["segments"][0]["elements"].append({"line": [0, 0, value, 1]})
+    with pytest.raises(DrawingFileError, match=reason):
+        export_drawing(drawing, tmp_path / "out.dxf")
+    assert os.listdir(tmp_path) == []
