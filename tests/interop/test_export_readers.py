@@ -8,6 +8,7 @@ import json
 import math
 import os
 import subprocess
+from xml.etree import ElementTree
 
 import ezdxf
 import ezdxf.bbox
@@ -162,6 +163,12 @@ def test_gdal_reads_layers_extents_and_texts(exported):
         assert any(x0 - 1e-6 <= p[0] <= x1 + 1e-6 and y0 - 1e-6 <= p[1] <= y1 + 1e-6
                    for p in points), name
 
+    # The dimensions show their length in the figure's millimetres, 300 and 200 at 1:2.
+    dimensions = {e.dxf.handle for e in doc.modelspace().query("DIMENSION")}
+    shown = sorted(f["properties"]["Text"] for f in features
+                   if f["properties"]["EntityHandle"] in dimensions and f["properties"].get("Text"))
+    assert shown == ["200.0"] * 3 + ["300.0"] * 3
+
     texts = [f["properties"]["Text"] for f in features if f["properties"].get("Text")]
     for text in TEXTS:
         # Byte for byte as the source has it, in GDAL's UTF-8.
@@ -265,3 +272,27 @@ def test_dimensions_show_what_the_host_shows(tmp_path, scale):
         else:
             assert entity.dxf.text == shown
         assert (entity.dxf.text == "<>") == (d["mode"] == 1 and d is not title), d
+
+
+def test_inkscape_shows_the_texts_and_the_dashes_in_paper_mm(exported):
+    folder, _sheet, _boxes, target = exported
+    extension = "/usr/share/inkscape/extensions"
+    run = subprocess.run(["/usr/bin/python3", os.path.join(extension, "dxf_input.py"), str(target)],
+                         capture_output=True, cwd=extension, timeout=120)
+    assert run.returncode == 0, run.stderr.decode()
+    svg = ElementTree.fromstring(run.stdout)
+    texts = ["".join(node.itertext()) for node in svg.iter("{http://www.w3.org/2000/svg}text")]
+    for text in TEXTS:
+        assert text in texts, (text, texts)
+    dashes = set()
+    for node in svg.iter():
+        for part in node.get("style", "").split(";"):
+            if part.strip().startswith("stroke-dasharray"):
+                dashes.add(tuple(float(v) for v in part.split(":")[1].strip(" ,").split(",")))
+    # The window's patterns in mm, whatever inkscape's px per mm.
+    def proportions(pattern):
+        return tuple(round(v / pattern[0], 3) for v in pattern)
+
+    assert {proportions(d) for d in dashes} == {proportions([3, 1.5]),
+                                                  proportions([6, 1.5, 1, 1.5])}
+    assert max(d[0] for d in dashes) / min(d[0] for d in dashes) == pytest.approx(2, rel=1e-3)
