@@ -463,7 +463,8 @@ def read_drawing_file(f, on_segment):
                     _refuse("a paper size was expected")
                 head["paper"] = paper
             elif key == "view":
-                _view(t.value())
+                head["view"] = t.value()
+                _view(head["view"])
             elif key == "frames":
                 head["frames"] = True
                 for _ in t.items():

@@ -436,7 +436,7 @@ def _end_with_parent():
 
 
 def _worker_count():
-    return max(1, min(MAX_WORKERS, (os.cpu_count() or 1) - 1))
+    return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
 def _export(read, target, workers, name):
