@@ -2,8 +2,8 @@
 
 import json
 import os
-import tempfile
 
+from drawing_reader import DrawingRefusal, element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 
 
@@ -27,35 +27,57 @@ def frame_of(drawing, number):
 
 
 def read_drawing(path):
+    """The whole drawing file as the host reads it (preview segments of a dump left out).
+    Raises DrawingFileError naming the file and the reason the host would refuse it for."""
+    frames = {1: [], 2: []}
+    origins = {}
+
+    def keep(head, frame, origin, position, segment, text):
+        try:
+            segment = segment_of(text)
+        except DrawingRefusal as error:
+            raise DrawingRefusal(f"frame {frame}, segment {position}: {error}") from None
+        for i, e in enumerate(segment["elements"], 1):
+            try:
+                element(e)
+            except DrawingRefusal as error:
+                raise DrawingRefusal(f"frame {frame}, segment {position}, element {i}: "
+                                     f"{error}") from None
+        origins[frame] = origin
+        frames[frame].append(segment)
+
+    with gc_paused():
+        head = read_file(path, keep)
+    drawing = dict(head)
+    drawing["frames"] = [{"frame": n, "origin": origins.get(n, [0.0, 0.0]), "segments": frames[n]}
+                         for n in (1, 2)]
+    return drawing
+
+
+def read_file(path, on_segment):
+    """read_drawing_file of the file at path, with its failures as DrawingFileError."""
     try:
-        with open(path, encoding="utf-8") as f, gc_paused():
-            drawing = json.load(f)
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
+            return read_drawing_file(f, on_segment)
     except OSError as e:
         raise DrawingFileError(f"{path}: cannot be read ({e.strerror or e})") from e
-    except (UnicodeDecodeError, json.JSONDecodeError) as e:
-        raise DrawingFileError(f"{path}: not a drawing file ({e})") from e
-    if not isinstance(drawing, dict) or drawing.get("format") != "vek-drawing" \
-            or drawing.get("version") not in (2, 3):
-        raise DrawingFileError(f"{path}: not a drawing file of the host (format vek-drawing, "
-                               "version 2 or 3)")
-    for key in ("scale", "frameScale"):
-        value = drawing.get(key)
-        if not isinstance(value, (int, float)) or isinstance(value, bool) or not value > 0:
-            raise DrawingFileError(f"{path}: \"{key}\" is not a number above 0")
-    return drawing
+    except DrawingRefusal as e:
+        raise DrawingFileError(f"{path}: not a drawing file of the host: {e}") from None
+
+
+def temporary_path(path, part=""):
+    """The fixed name of a file being written for path: NAME.tmp beside it (NAME.PART.tmp for
+    a part of it). A write killed halfway leaves it; the next write of path removes it."""
+    return f"{path}{'.' + part if part else ''}.tmp"
 
 
 def write_atomically(path, write):
     """Calls write(temporary path) for a file beside path, then puts it in place; on any failure
     the temporary file is removed and path is left as it was."""
-    folder = os.path.dirname(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(prefix=".tmp-", suffix=os.path.splitext(path)[1], dir=folder)
-    os.close(fd)
-    # The permissions of a file made the ordinary way, not mkstemp's owner-only ones.
-    umask = os.umask(0)
-    os.umask(umask)
-    os.chmod(temporary, 0o666 & ~umask)
+    temporary = temporary_path(path)
     try:
+        with open(temporary, "wb"):
+            pass
         write(temporary)
         os.replace(temporary, path)
     except BaseException:

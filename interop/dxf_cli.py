@@ -14,12 +14,11 @@ import sys
 from concurrent.futures import ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 
-from drawing_file import DrawingFileError, read_drawing, save_drawing, write_atomically
-from dxf_export import export_drawing
+from drawing_file import DrawingFileError, save_drawing
+from dxf_export import export_file
 from dxf_import import UNIT_NAMES, UnknownUnitsError, import_document, unit_code
 from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, one_line, open_dxf
-from gc_paused import gc_paused
 
 
 def parse_scale(text):
@@ -185,28 +184,15 @@ def run_import(args):
 
 
 def run_export(args):
-    # The drawing and its document stay whole until the program ends: the cycle collector
-    # would walk their millions of objects while the document is written, for nothing.
-    with gc_paused():
-        return _export(args)
-
-
-def _export(args):
     try:
-        drawing = read_drawing(args.drawing)
-        document = export_drawing(drawing, release=True)
+        count = export_file(args.drawing, args.output)
     except DrawingFileError as e:
         print(f"dxf: {e}", file=sys.stderr)
         return 1
-    except (KeyError, TypeError, ValueError, IndexError) as e:
-        print(f"dxf: {args.drawing}: not a drawing file of the host ({e!r})", file=sys.stderr)
-        return 1
-    try:
-        write_atomically(args.output, document.saveas)
     except OSError as e:
         print(f"dxf: {args.output}: cannot be written ({e.strerror or e})", file=sys.stderr)
         return 1
-    print(f"{args.drawing} -> {args.output}: {len(document.modelspace())} entities")
+    print(f"{args.drawing} -> {args.output}: {count} entities")
     return 0
 
 

@@ -1,22 +1,72 @@
-"""A drawing of the host as a DXF document (R2010) in paper millimetres."""
+"""A drawing of the host as a DXF file (R2010) in paper millimetres, written as it is read.
 
+The entities are streamed: each batch of segments is made into ezdxf entities and written by
+ezdxf's tag writer, in worker processes for a big drawing, and the batches are put in the file
+in drawing order. Layers, line types, text and dimension styles and the dimensions' blocks go in
+an ezdxf document that is written around them when the drawing has been read: its header, tables
+and blocks before the entities, its objects after them.
+
+Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a comment with any
+at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
+(docs/dxf.md)."""
+
+import ctypes
+import gc
+import io
+import json
 import math
+import multiprocessing
+import os
 import re
+import shutil
+import signal
+from collections import deque
 
 import ezdxf
 from ezdxf import units
-from ezdxf.entities import Arc, Circle, Line, LWPolyline, Point, Text
+from ezdxf.entities import Arc, Circle, Line, LWPolyline, MText, Point, Text
+from ezdxf.lldxf.tagwriter import TagWriter
 from ezdxf.math import Vec3
-from ezdxf.tools import standards
 
-from drawing_file import frame_of
+from drawing_file import DrawingFileError, read_file, temporary_path, write_atomically
+from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 
+DXF_VERSION = "R2010"
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
 TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
 DIMENSION_STYLE = "TILOMER"
-LINETYPES = {2: "DASHED", 5: "DASHDOT"}
+# The host's window draws style 2 as 3 mm dashes with 1.5 mm gaps and style 5 as 6 mm dashes,
+# 1 mm dots and 1.5 mm gaps, on paper: the same patterns in paper mm (total length first).
+LINETYPES = {2: ("DASHED", "Dashed __ __ __", [4.5, 3.0, -1.5]),
+             5: ("DASHDOT", "Dash dot ____ . ____ .", [10.0, 6.0, -1.5, 1.0, -1.5])}
 FRAME_NAMES = {1: "figure", 2: "title"}
+# Handles of the streamed entities start here, far above those of the document around them.
+FIRST_HANDLE = 0x10000000
+# Elements per batch of work, and the size of a drawing worth worker processes.
+BATCH = 5_000
+MAX_WORKERS = 16
+PR_SET_PDEATHSIG = 1
+
+
+def escaped(text):
+    """text in ASCII: other characters as \\U+XXXX (beyond U+FFFF as their UTF-16 pair), control
+    characters as spaces (a DXF text is one line)."""
+    if text.isascii() and text.isprintable():
+        return text
+    out = []
+    for c in text:
+        code = ord(c)
+        if 32 <= code < 127:
+            out.append(c)
+        elif code < 32 or code == 127:
+            out.append(" ")
+        elif code > 0xFFFF:
+            code -= 0x10000
+            out.append("\\U+%04X\\U+%04X" % (0xD800 + (code >> 10), 0xDC00 + (code & 0x3FF)))
+        else:
+            out.append("\\U+%04X" % code)
+    return "".join(out)
 
 
 def _stem(source):
@@ -26,155 +76,466 @@ def _stem(source):
 
 def _layer_name(text):
     # Characters a layer name cannot hold.
-    return re.sub(r'[<>/\\":;?*|=`]', "_", text).strip() or "0"
+    return escaped(re.sub(r'[<>/\\":;?*|=`]', "_", text).strip()) or "0"
 
 
 class _Layers:
     """A layer per source drawing and frame: "bracket-a4 figure", "bracket-a4 title"; segments
     that came from no file go to "figure" and "title"."""
 
-    def __init__(self, doc):
-        self.doc = doc
+    def __init__(self):
         self.by_key = {}
         self.stems = {}
 
     def name(self, source, frame):
         key = (source or "", frame)
-        if key in self.by_key:
-            return self.by_key[key]
-        base = FRAME_NAMES[frame]
-        if source:
-            stem = _stem(source)
-            paths = self.stems.setdefault(stem.upper(), [])
-            if source not in paths:
-                paths.append(source)
-            number = paths.index(source) + 1
-            base = f"{stem} {base}" if number == 1 else f"{stem} ({number}) {base}"
-        name = _layer_name(base)
-        if name not in self.doc.layers:
-            self.doc.layers.add(name, color=7 if frame == 1 else 8)
-        self.by_key[key] = name
+        name = self.by_key.get(key)
+        if name is None:
+            base = FRAME_NAMES[frame]
+            if source:
+                stem = _stem(source)
+                paths = self.stems.setdefault(stem.upper(), [])
+                if source not in paths:
+                    paths.append(source)
+                number = paths.index(source) + 1
+                base = f"{stem} {base}" if number == 1 else f"{stem} ({number}) {base}"
+            name = self.by_key[key] = _layer_name(base)
         return name
+
+    def add_to(self, doc):
+        added = set()
+        for (_source, frame), name in self.by_key.items():
+            if name.upper() in added:
+                continue
+            added.add(name.upper())
+            layer = doc.layers.add(f"TILOMER-{len(added)}", color=7 if frame == 1 else 8)
+            # The name with its escapes, the DXF form of a name beyond ASCII, which ezdxf
+            # takes from a file but does not let a program give.
+            layer.dxf.unprotected_set("name", name)
 
 
 def _new_document():
-    # Only the table entries the export uses: a document with all of ezdxf's standard styles
-    # costs more to write than most drawings' entities.
-    doc = ezdxf.new("R2010", units=units.MM)
+    # Only the table entries the export uses.
+    doc = ezdxf.new(DXF_VERSION, units=units.MM)
     doc.header["$MEASUREMENT"] = 1
-    for name, description, pattern in standards.linetypes():
-        if name in LINETYPES.values():
-            doc.linetypes.add(name, pattern, description=description)
+    for name, description, pattern in LINETYPES.values():
+        doc.linetypes.add(name, pattern, description=description)
     doc.styles.add(TEXT_STYLE, font=TEXT_FONT)
     doc.dimstyles.new(DIMENSION_STYLE, dxfattribs={
         "dimtxsty": TEXT_STYLE, "dimtxt": 2.5, "dimasz": 2.5, "dimexe": 1.25, "dimexo": 0.625,
-        "dimgap": 0.625, "dimtad": 1, "dimtih": 0, "dimtoh": 0, "dimdec": 2, "dimzin": 8})
+        "dimgap": 0.625, "dimtad": 1, "dimtih": 0, "dimtoh": 0, "dimdec": 1, "dimzin": 0,
+        "dimdsep": ord(".")})
     return doc
 
 
-def _add(space, cls, attribs, values):
-    """Adds an entity of cls with the segment's attribs and the element's values to space.
-    All of them are valid by construction (floats, Vec3, names of defined layers and line
-    types), so they are set without ezdxf's check of each attribute, which costs more than
-    writing the entity does."""
+def shown_value(measure):
+    """A dimension's value as the host's view shows it."""
+    return "%.1f" % measure
+
+
+class _Refused(Exception):
+    """An element that cannot be written: its message, without where it is."""
+
+
+def _finite(*values):
+    for v in values:
+        if v - v != 0.0:
+            raise _Refused("its place on paper is beyond double")
+
+
+def _entity(cls, handle, owner, attribs):
+    """An entity of cls for the stream. All values are valid by construction (floats, Vec3,
+    names of defined layers and line types), so they are set without ezdxf's check of each
+    attribute, which costs more than writing the entity does."""
     entity = cls()
     put = entity.dxf.unprotected_set
+    put("handle", handle)
+    put("owner", owner)
     for key, value in attribs.items():
         put(key, value)
-    for key, value in values.items():
-        put(key, value)
-    space.add_entity(entity)
     return entity
 
 
-def _write_element(msp, element, at, k, attribs):
-    """Adds the entity of one element; at maps frame coordinates to paper mm, k is the
-    frame's scale."""
+def _element_entity(element, at, k, attribs, handle, owner):
+    """The entity of one element but a dimension; at maps frame coordinates to paper mm, k is
+    the frame's scale."""
     style = LINETYPES.get(element.get("style"))
     if style:
-        attribs = dict(attribs, linetype=style)
+        attribs = dict(attribs, linetype=style[0])
     if "line" in element:
         x1, y1, x2, y2 = element["line"]
-        _add(msp, Line, attribs, {"start": Vec3(at(x1, y1)), "end": Vec3(at(x2, y2))})
-    elif "point" in element:
-        _add(msp, Point, attribs, {"location": Vec3(at(*element["point"]))})
-    elif "circle" in element:
+        a, b = at(x1, y1), at(x2, y2)
+        _finite(*a, *b)
+        return _entity(Line, handle, owner, dict(attribs, start=Vec3(a), end=Vec3(b)))
+    if "point" in element:
+        a = at(*element["point"])
+        _finite(*a)
+        return _entity(Point, handle, owner, dict(attribs, location=Vec3(a)))
+    if "circle" in element:
         cx, cy, r = element["circle"]
-        _add(msp, Circle, attribs, {"center": Vec3(at(cx, cy)), "radius": float(r * k)})
-    elif "arc" in element:
+        c, radius = at(cx, cy), float(r * k)
+        _finite(*c, radius)
+        return _entity(Circle, handle, owner, dict(attribs, center=Vec3(c), radius=radius))
+    if "arc" in element:
         cx, cy, x1, y1, x2, y2, r = element["arc"]
+        c, radius = at(cx, cy), float(r * k)
         a1 = math.degrees(math.atan2(y1 - cy, x1 - cx))
         a2 = math.degrees(math.atan2(y2 - cy, x2 - cx))
-        _add(msp, Arc, attribs, {"center": Vec3(at(cx, cy)), "radius": float(r * k),
-                                 "start_angle": float(a1), "end_angle": float(a2)})
-    elif "polyline" in element:
-        polyline = _add(msp, LWPolyline, attribs, {})
-        polyline.set_points([at(x, y) for x, y in element["polyline"]])
-        polyline.closed = False
-    elif "rectangle" in element:
-        value = element["rectangle"]
-        if isinstance(value[0], list):
-            corners = value
-        else:
+        _finite(*c, radius, a1, a2)
+        return _entity(Arc, handle, owner, dict(attribs, center=Vec3(c), radius=radius,
+                                                  start_angle=a1, end_angle=a2))
+    if "polyline" in element or "rectangle" in element:
+        closed = "rectangle" in element
+        value = element["rectangle"] if closed else element["polyline"]
+        if closed and not isinstance(value[0], list):
             x1, y1, x2, y2 = value
-            corners = [(x1, y1), (x2, y1), (x2, y2), (x1, y2)]
-        polyline = _add(msp, LWPolyline, attribs, {})
-        polyline.set_points([at(x, y) for x, y in corners])
-        polyline.closed = True
-    elif "comment" in element:
-        c = element["comment"]
-        size = c.get("charSize", [2.5, 2.5, 0, 5])
-        height = size[0] if size[0] > 0 else 2.5
-        text = _add(msp, Text, attribs, {
-            "style": TEXT_STYLE, "insert": Vec3(at(*c["at"])),
-            "rotation": float(math.degrees(c.get("angle", 0.0)))})
-        # Text, height and width factor have ezdxf's checks and fixes (line breaks, sizes
-        # that are not above 0).
-        text.dxf.text = str(c["text"])
+            value = [(x1, y1), (x2, y1), (x2, y2), (x1, y2)]
+        corners = [at(x, y) for x, y in value]
+        _finite(*(n for p in corners for n in p))
+        polyline = _entity(LWPolyline, handle, owner, attribs)
+        polyline.set_points(corners)
+        polyline.closed = closed
+        return polyline
+    c = element["comment"]
+    size = c.get("charSize", [2.5, 2.5, 0, 5])
+    height = size[0] if size[0] > 0 else 2.5
+    width = size[1] / height if size[1] > 0 else 1.0
+    insert = at(*c["at"])
+    rotation = math.degrees(c.get("angle", 0.0))
+    _finite(*insert, height, width, rotation)
+    content = escaped(str(c["text"]))
+    if content == c["text"] or width != 1.0:
+        # ASCII, or narrowed or widened: a TEXT, the entity with a width factor.
+        text = _entity(Text, handle, owner, dict(attribs, style=TEXT_STYLE, insert=Vec3(insert),
+                                                   rotation=rotation))
+        # Text, height and width factor have ezdxf's checks and fixes (sizes not above 0).
+        text.dxf.text = content
         text.dxf.height = height
-        text.dxf.width = size[1] / height if size[1] > 0 else 1.0
-    elif "dimension" in element:
-        d = element["dimension"]
-        p1, p2, p3 = (at(*p) for p in d["points"][:3])
-        size = d.get("charSize", [2.5, 2.5, 1])[0]
-        arrow = d.get("arrows", [[3, 1], [3, 1]])[0][0]
-        angle = math.degrees(math.atan2(p2[1] - p1[1], p2[0] - p1[0]))
-        # A frozen value is written as the text shown; a live one is measured by the program.
-        text = "<>" if d.get("mode", 1) != 2 else repr(float(d.get("measure", 0.0)))
-        dim = msp.add_linear_dim(base=p3, p1=p1, p2=p2, angle=angle, text=text,
-                                 dimstyle=DIMENSION_STYLE,
-                                 override={"dimtxt": size, "dimasz": arrow},
-                                 dxfattribs=attribs)
-        dim.render()
+        text.dxf.width = width
+        return text
+    # Its base line at the insertion point, as a TEXT's.
+    text = _entity(MText, handle, owner, dict(attribs, style=TEXT_STYLE, insert=Vec3(insert),
+                                                rotation=rotation, attachment_point=7))
+    text.dxf.char_height = height
+    text.text = content
+    return text
 
 
-def export_drawing(drawing, release=False):
-    """The ezdxf document of a drawing: both frames placed on paper by origin and scale.
-    release: each segment's elements are dropped once they are in the document, so that a big
-    drawing and its document are not both whole in memory; the drawing is no use after."""
-    with gc_paused():
-        return _exported(drawing, release)
+class _Place:
+    """Where one frame's coordinates go on paper."""
 
+    def __init__(self, head, frame, origin):
+        self.k = float(head["scale"] if frame == 1 else head["frameScale"])
+        ox, oy = origin
+        k = self.k
 
-def _exported(drawing, release):
-    doc = _new_document()
-    msp = doc.modelspace()
-    layers = _Layers(doc)
-    scales = {1: float(drawing["scale"]), 2: float(drawing["frameScale"])}
-    for number in (1, 2):
-        frame = frame_of(drawing, number)
-        ox, oy = frame.get("origin", [0.0, 0.0])
-        k = scales[number]
-
-        def at(x, y, ox=ox, oy=oy, k=k):
+        def at(x, y):
             return ((ox + x) * k, (oy + y) * k)
 
-        for segment in frame.get("segments", []):
-            if segment.get("transient"):
+        self.at = at
+
+
+def _write_elements(batch, first_handle, owner):
+    """Writes a batch of segments' elements: [(head, frame, origin, position, layer, content,
+    count)...], content the segment's JSON text or a list of its items, each (number in the
+    segment, element) or the DXF text of a dimension; count the elements among them. Returns
+    (DXF text, entity count, None) or (None, 0, (exception type, message of the first
+    refusal))."""
+    stream = io.StringIO()
+    writer = TagWriter(stream, dxfversion=ezdxf.const.DXF2010)
+    handle = first_handle
+    for head, frame, origin, position, layer, content, _count in batch:
+        place = _Place(head, frame, origin)
+        attribs = {"layer": layer}
+        if type(content) is str:
+            try:
+                content = enumerate(segment_of(content)["elements"], 1)
+            except DrawingRefusal as error:
+                return None, 0, (DrawingRefusal, f"frame {frame}, segment {position}: {error}")
+        for item in content:
+            if type(item) is str:
+                stream.write(item)
                 continue
-            attribs = {"layer": layers.name(segment.get("source"), number)}
-            for element in segment.get("elements", []):
-                _write_element(msp, element, at, k, attribs)
-            if release:
-                segment.clear()
-    return doc
+            i, e = item
+            try:
+                check_element(e)
+                _element_entity(e, place.at, place.k, attribs, "%X" % handle,
+                                owner).export_dxf(writer)
+            except (DrawingRefusal, _Refused) as error:
+                return None, 0, (type(error), f"frame {frame}, segment {position}, "
+                                              f"element {i}: {error}")
+            handle += 1
+    # The cycle collector rests while the export runs, but ezdxf's entities refer to themselves:
+    # the batch's are freed here, and only the objects made since the last batch are looked at.
+    gc.collect(0)
+    return stream.getvalue(), handle - first_handle, None
+
+
+class _Stream:
+    """The entities of a drawing in drawing order, written to a text file as they come."""
+
+    def __init__(self, out, workers):
+        self.out = out
+        self.doc = _new_document()
+        self.msp = self.doc.modelspace()
+        self.owner = self.msp.layout_key
+        self.layers = _Layers()
+        self.handle = FIRST_HANDLE
+        self.figure_scale = 1.0
+        self.count = 0
+        self.batch, self.batch_size = [], 0
+        self.pending = deque()
+        self.workers = workers
+        self.pool = None
+
+    def segment(self, head, frame, origin, position, segment, text):
+        self.figure_scale = float(head["scale"])
+        source = segment.get("source")
+        layer = self.layers.name(source if type(source) is str else None, frame)
+        if '"dimension"' not in text:
+            # Read again, checked and written by a worker.
+            self._add((head, frame, origin, position, layer, text, len(segment["elements"])))
+            return
+        try:
+            segment = segment_of(text)
+        except DrawingRefusal as error:
+            raise DrawingRefusal(f"frame {frame}, segment {position}: {error}") from None
+        items = []
+        for i, e in enumerate(segment["elements"], 1):
+            if type(e) is dict and "dimension" in e:
+                # A dimension's block goes in the document: it is made here and its entity
+                # goes with the batch as text, in its place.
+                try:
+                    check_element(e)
+                    items.append(self._dimension_text(head, frame, origin, e["dimension"], layer))
+                except (DrawingRefusal, _Refused) as error:
+                    self._add_items(head, frame, origin, position, layer, items)
+                    raise type(error)(
+                        f"frame {frame}, segment {position}, element {i}: {error}") from None
+            else:
+                items.append((i, e))
+            if len(items) >= BATCH:
+                self._add_items(head, frame, origin, position, layer, items)
+                items = []
+        self._add_items(head, frame, origin, position, layer, items)
+
+    def _add_items(self, head, frame, origin, position, layer, items):
+        if items:
+            count = sum(1 for item in items if type(item) is not str)
+            self._add((head, frame, origin, position, layer, items, count))
+
+    def _add(self, entry):
+        self.batch.append(entry)
+        self.batch_size += entry[6]
+        if self.batch_size >= BATCH:
+            self._flush()
+
+    def _dimension_text(self, head, frame, origin, d, layer):
+        stream = io.StringIO()
+        self._dimension(head, d, _Place(head, frame, origin), layer).export_dxf(
+            TagWriter(stream, dxfversion=ezdxf.const.DXF2010))
+        self.count += 1
+        return stream.getvalue()
+
+    def _dimension(self, head, d, place, layer):
+        points = [place.at(*p) for p in d["points"]]
+        p1, p2 = points[0], points[1]
+        p3 = points[2] if len(points) > 2 else p1
+        size = d.get("charSize", [2.5, 2.5, 1])[0]
+        arrow = d.get("arrows", [[3, 1], [3, 1]])[0][0]
+        _finite(*p1, *p2, *p3, size, arrow)
+        angle = math.degrees(math.atan2(p2[1] - p1[1], p2[0] - p1[0]))
+        # Measured on paper, shown in the frame's own units by the length factor: the style's
+        # override for readers that draw the block or honour it, the header's for those that
+        # take the header's (LibreCAD). The header has the figure frame's; a live dimension of
+        # a frame at another scale has its value written out.
+        override = {"dimtxt": size, "dimasz": arrow, "dimlfac": 1.0 / place.k}
+        if d.get("mode", 1) == 2:
+            text = shown_value(d.get("measure", 0.0))
+        elif place.k == self.figure_scale:
+            text = "<>"
+        else:
+            (x1, y1), (x2, y2) = d["points"][:2]
+            text = shown_value(math.hypot(x2 - x1, y2 - y1))
+        dim = self.msp.add_linear_dim(base=p3, p1=p1, p2=p2, angle=angle, text=text,
+                                      dimstyle=DIMENSION_STYLE, override=override)
+        entity = dim.dimension
+        dim.render()
+        # Set as the streamed entities' layers are (ezdxf's check of names takes no escapes);
+        # the block's entities are on layer 0, which draws them on the dimension's layer.
+        entity.dxf.unprotected_set("layer", layer)
+        # Written in its place among the streamed entities, not again with the document.
+        self.msp.unlink_entity(entity)
+        return entity
+
+    def _flush(self):
+        if not self.batch:
+            return
+        batch, size, self.batch, self.batch_size = self.batch, self.batch_size, [], 0
+        first, self.handle = self.handle, self.handle + size
+        if self.pool is None and self.workers > 1 and (self.pending or self.count):
+            self.pool = multiprocessing.get_context("fork").Pool(self.workers, _end_with_parent)
+        if self.pool is None:
+            self.pending.append(_write_elements(batch, first, self.owner))
+            self._drain(True)
+        else:
+            self.pending.append(self.pool.apply_async(_write_elements,
+                                                      (batch, first, self.owner)))
+            self._drain(False)
+
+    def _drain(self, everything):
+        """Writes finished work in order; waits for the oldest while too much is under way."""
+        while self.pending:
+            item = self.pending[0]
+            if hasattr(item, "ready"):
+                if not (everything or len(self.pending) > 2 * self.workers or item.ready()):
+                    return
+                item = item.get()
+            self.pending.popleft()
+            if isinstance(item, tuple):
+                text, count, refusal = item
+                if refusal:
+                    kind, message = refusal
+                    raise kind(message)
+                self.count += count
+                item = text
+            self.out.write(item)
+
+    def finish(self):
+        self._flush()
+        self._drain(True)
+
+    def close(self):
+        if self.pool is not None:
+            self.pool.terminate()
+            self.pool.join()
+            self.pool = None
+
+    def document_text(self):
+        """The document around the entities (it has none of its own): (text before them, text
+        after them)."""
+        self.layers.add_to(self.doc)
+        # The host's view shows a dimension's value with one decimal and a point: "60.0".
+        for name, value in (("$DIMDEC", 1), ("$DIMZIN", 0), ("$DIMDSEP", ord(".")),
+                            ("$DIMLFAC", 1.0 / self.figure_scale)):
+            self.doc.header[name] = value
+        # The next handle is above every streamed one.
+        self.doc.entitydb.handles.reset("%X" % self.handle)
+        buffer = io.StringIO()
+        self.doc.write(buffer)
+        text = buffer.getvalue()
+        start = text.index("  0\nSECTION\n  2\nENTITIES\n") + len("  0\nSECTION\n  2\nENTITIES\n")
+        return text[:start], text[start:]
+
+
+def _end_with_parent():
+    """A worker ends when the export does, even when the export is killed."""
+    prctl = getattr(ctypes.CDLL(None), "prctl", None)
+    if prctl is not None:
+        prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _worker_count():
+    return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
+
+
+def _export(read, target, workers, name):
+    """Streams the segments read calls back with into the DXF target; returns the number of
+    entities. name is the drawing's in messages."""
+    body_path = temporary_path(target, "entities")
+    try:
+        with open(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
+            stream = _Stream(body, workers)
+            try:
+                try:
+                    read(stream.segment)
+                except (DrawingRefusal, _Refused, DrawingFileError):
+                    # A fault found by a worker in an earlier segment comes first.
+                    stream.finish()
+                    raise
+                stream.finish()
+                before, after = stream.document_text()
+            finally:
+                stream.close()
+
+        def write(temporary):
+            with open(temporary, "w", encoding="ascii", newline="\n") as out:
+                out.write(before)
+                with open(body_path, encoding="ascii", newline="\n") as f:
+                    shutil.copyfileobj(f, out, 1 << 20)
+                out.write(after)
+
+        write_atomically(target, write)
+    except DrawingRefusal as e:
+        raise DrawingFileError(f"{name}: not a drawing file of the host: {e}") from None
+    except _Refused as e:
+        raise DrawingFileError(f"{name}: cannot be exported: {e}") from None
+    finally:
+        if os.path.exists(body_path):
+            os.remove(body_path)
+    return stream.count
+
+
+def export_file(source, target, workers=None):
+    """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
+    in worker processes for a big drawing; returns the number of entities written. Raises
+    DrawingFileError for a file the host would not open or an element that cannot be placed on
+    paper (the message names the file and the element), OSError for a target that cannot be
+    written. target is whole or as it was: never half written."""
+    return _export(lambda on_segment: read_file(source, on_segment), target,
+                   _worker_count() if workers is None else workers, source)
+
+
+def export_drawing(drawing, target, workers=1):
+    """export_file for a drawing in memory, a dict as in a drawing file. It is read as its file
+    would be, a segment at a time, with no whole copy of it made."""
+    text = _Pieces(_drawing_text(drawing))
+    return _export(lambda on_segment: read_drawing_file(text, on_segment), target, workers,
+                   "the drawing")
+
+
+def _json(value, without=None):
+    """value as JSON; an object without the member without and its closing brace, so that
+    that member can follow."""
+    if without is None:
+        return json.dumps(value, ensure_ascii=False)
+    rest = {k: v for k, v in value.items() if k != without}
+    return json.dumps(rest, ensure_ascii=False)[:-1] + (", " if rest else "") + f'"{without}": '
+
+
+def _drawing_text(drawing):
+    """The JSON of a drawing in pieces: its frames last, each frame's segments last, a segment
+    a piece."""
+    if type(drawing) is not dict or type(drawing.get("frames")) is not list:
+        yield _json(drawing)
+        return
+    yield _json(drawing, "frames") + "["
+    for i, frame in enumerate(drawing["frames"]):
+        yield "," if i else ""
+        if type(frame) is not dict or type(frame.get("segments")) is not list:
+            yield _json(frame)
+            continue
+        yield _json(frame, "segments") + "["
+        for j, segment in enumerate(frame["segments"]):
+            yield ("," if j else "") + _json(segment)
+        yield "]}"
+    yield "]}"
+
+
+class _Pieces:
+    """A text stream over pieces of text."""
+
+    def __init__(self, pieces):
+        self.pieces = pieces
+        self.rest = ""
+
+    def read(self, size):
+        parts, length = [self.rest], len(self.rest)
+        for piece in self.pieces:
+            parts.append(piece)
+            length += len(piece)
+            if length >= size:
+                break
+        text = "".join(parts)
+        self.rest = text[size:]
+        return text[:size]

@@ -53,7 +53,7 @@ def _prepare_one(job):
     sheet_document = open_dxf(os.path.join(LIBRARY, "sheets", DENSE_SHEETS[sheet]))
     drawing = import_document(open_dxf(part), a / b, sheet=sheet_document).drawing
     n = sum(len(s["elements"]) for f in drawing["frames"] for s in f["segments"])
-    export_drawing(drawing).saveas(path)
+    export_drawing(drawing, path)
     with open(path + ".count", "w") as f:
         f.write(str(n))
     return path, n
