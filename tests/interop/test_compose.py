@@ -267,10 +267,10 @@ def test_drawing_the_host_refuses_is_left_out(tmp_path):
     (inputs / "b-bad.pls").write_text(text, encoding="utf-8")
     run = compose(inputs, "-o", tmp_path / "out.dxf")
     assert run.returncode == 1, run.stderr
-    assert "b-bad.pls: the host cannot open it" in run.stderr
+    assert "b-bad.pls: not a drawing file of the host: frame 1, segment 1" in run.stderr
     rows = read_csv(tmp_path / "out.csv")
     assert rows[0]["note"] == "" and rows[0]["left_mm"] != ""
-    assert rows[1]["note"].startswith("the host cannot open it") and rows[1]["left_mm"] == ""
+    assert rows[1]["note"].startswith("not a drawing file of the host") and rows[1]["left_mm"] == ""
 
 
 def test_sheet_written_into_the_input_folder_is_not_composed_again(tmp_path):
