@@ -73,6 +73,8 @@ VEKAPI int VekHostDeliverEvent(int type, double x, double y, const wchar_t* text
 // of a drawing file is read, parsed or written, a line goes into the transcript. Read from any
 // thread: a count that stands still while the host is busy means that the host is stuck.
 VEKAPI long VekHostWorkCount(void);
+// Counts one piece of work done by the host program itself (a key it handled).
+VEKAPI void VekHostNoteWork(void);
 
 // What the command has set, for tests.
 VEKAPI unsigned int VekHostEventMask(void);

@@ -19,3 +19,8 @@ extern "C" VEKAPI long VekHostWorkCount(void)
 {
     return g_work.load(std::memory_order_relaxed);
 }
+
+extern "C" VEKAPI void VekHostNoteWork(void)
+{
+    NoteHostWork();
+}
