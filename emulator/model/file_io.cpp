@@ -69,21 +69,61 @@ HANDLE OpenTemporary(const std::wstring& temporary)
     }
 }
 
+long long Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+bool StampOpenFile(HANDLE file, FileStamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(file, &info) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+        return false;
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.size = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    stamp.written = times.LastWriteTime.QuadPart;
+    stamp.changed = times.ChangeTime.QuadPart;
+    stamp.taken = Now();
+    return true;
+}
+
 } // namespace
+
+bool FileStamp::Settled() const
+{
+    constexpr long long kTwoSeconds = 20000000; // in 100 ns
+    return taken - written >= kTwoSeconds && taken - changed >= kTwoSeconds;
+}
+
+bool StampFile(const std::wstring& path, FileStamp& stamp)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = StampOpenFile(file, stamp);
+    CloseHandle(file);
+    return ok;
+}
 
 std::wstring TemporaryPathFor(const std::wstring& path)
 {
     return path + L".saving.tmp";
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stamp)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7fffffff;
+    bool ok = (!stamp || StampOpenFile(file, *stamp)) && GetFileSizeEx(file, &size) && size.QuadPart < 0x7fffffff;
     if (ok) {
         bytes.resize(static_cast<size_t>(size.QuadPart));
         for (size_t at = 0; ok && at < bytes.size();) {

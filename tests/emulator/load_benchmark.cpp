@@ -1,6 +1,8 @@
 // Benchmark: a full composed sheet in the host, in process. The headline is what the user waits
 // for with the sheet open: opening it, opening it again, and starting a batch of three drawings
-// (the preparation pass over them, then the restore of the sheet, a load). The parts beside it.
+// (the preparation pass over them, then the restore of the sheet, a load). The parts beside it,
+// among them loads that must read and parse the file again (a copy just made: the host cannot
+// know a file unchanged until it is two seconds old), with the sheet still open.
 //
 //   scripts/wine-run build/bin/load_benchmark.exe [DRAWINGS]     (999 drawings when not given)
 #include <windows.h>
@@ -103,11 +105,21 @@ int wmain(int argc, wchar_t** argv)
     std::printf("sheet: %d composed drawings, %lld elements, file %.0f MB\n", drawings, elements,
                 FileSize(sheet) / 1e6);
 
+    // A user's sheet was saved a while ago.
+    Sleep(2500);
     const double first = Timed("open", [&] { return Open(sheet); });
     const double second = Timed("open again", [&] { return Open(sheet); });
     const double third = Timed("open a third time", [&] { return Open(sheet); });
     const double other = Timed("open a small drawing", [&] { return Open(small); });
     const double back = Timed("open the sheet after it", [&] { return Open(sheet); });
+    double parsed[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::wstring copy = folder + L"\\copy" + std::to_wstring(i) + L".pls";
+        CopyFileW(sheet.c_str(), copy.c_str(), FALSE);
+        parsed[i] = Timed("open a copy", [&] { return Open(copy); });
+        DeleteFileW(copy.c_str());
+    }
+    if (!Open(sheet)) return 1;
 
     // A batch of three with the sheet open, as the batch command runs it.
     g_tempFolder = workspace.c_str();
@@ -133,6 +145,9 @@ int wmain(int argc, wchar_t** argv)
     std::printf("Beside it:\n");
     Row("open a small drawing in place of the sheet", other);
     Row("open the sheet again after it", back);
+    Row("open a new copy of the sheet, read and parsed (1st)", parsed[0]);
+    Row("open a new copy of the sheet, read and parsed (2nd)", parsed[1]);
+    Row("open a new copy of the sheet, read and parsed (3rd)", parsed[2]);
     Row("batch start: preparation pass over 3 drawings", pass);
     Row("batch start: restore of the sheet (a load)", restore);
     std::printf("  %-58s %8.0f MB\n", "peak private bytes", PeakMegabytes());

@@ -276,14 +276,18 @@ double DrawingScale(int n)
     return n % 3 == 2 ? 0.5 : 1.0;
 }
 
-std::string DrawingFile(int n)
+std::string DrawingFile(int n, double figureX, double figureY, double titleX, double titleY)
 {
     std::string out;
     Header(out, DrawingScale(n), kSheetWidth, kSheetHeight);
     Writer w(out);
-    w.Raw("{\"frame\": 1, \"origin\": [0, 0], \"segments\": [\n");
+    w.Raw("{\"frame\": 1, \"origin\": ");
+    w.Point(Place{}, figureX, figureY);
+    w.Raw(", \"segments\": [\n");
     Figure(w, Place{}, n);
-    w.Raw("]},\n{\"frame\": 2, \"origin\": [0, 0], \"segments\": [\n");
+    w.Raw("]},\n{\"frame\": 2, \"origin\": ");
+    w.Point(Place{}, titleX, titleY);
+    w.Raw(", \"segments\": [\n");
     w.BeginFrame();
     TitleFrame(w, Place{}, n);
     w.Raw("]}\n]}\n");

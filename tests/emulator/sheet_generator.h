@@ -14,8 +14,8 @@ constexpr int kElementsPerDrawing = 4560;
 double DrawingScale(int n);
 
 // The text of drawing n as a file of its own: the figure in frame 1, the border and title block
-// in frame 2 (paper millimetres).
-std::string DrawingFile(int n);
+// in frame 2 (paper millimetres), the frames' origins as given.
+std::string DrawingFile(int n, double figureX = 0, double figureY = 0, double titleX = 0, double titleY = 0);
 
 // A composed sheet of `count` such drawings, set out in rows on one 1:1 sheet as a batch
 // composition leaves them (everything in frame 1). Written to path; false when it cannot be
