@@ -106,8 +106,7 @@ bool ParseArguments(int argc, wchar_t** argv, Options& options)
                                                           : options.session.lineTimeoutMilliseconds;
             if (i + 1 >= argc || !ReadSeconds(argv[++i], limit)) return false;
             options.sessionOptionsGiven = true;
-        }
-        else if (arg == L"--log" && i + 1 < argc) options.log = argv[++i];
+        } else if (arg == L"--log" && i + 1 < argc) options.log = argv[++i];
         else if (arg == L"--plugin" && i + 1 < argc) options.plugin = argv[++i];
         else if (arg == L"--script" && i + 1 < argc && options.script.empty()) options.script = argv[++i];
         else if (arg == L"--dump" && i + 1 < argc) options.dump = argv[++i];
