@@ -153,7 +153,7 @@ int wmain(int argc, wchar_t** argv)
     std::printf("  %-58s %8.0f MB\n", "peak private bytes", PeakMegabytes());
 
     VekHostNewDrawing();
-    DeleteFolderTree(workspace.c_str());
+    DeleteFolderTree((workspace + L"*.*").c_str());
     for (int i = 0; i < kBatch; ++i) DeleteFileW(static_cast<LPCWSTR>(g_batchFiles[i]));
     DeleteFileW(sheet.c_str());
     DeleteFileW(small.c_str());

@@ -119,7 +119,7 @@ public:
         path_ = std::wstring(temp) + L"tilomer-preparation-bench-" + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(path_.c_str(), nullptr);
     }
-    ~RunFolder() { DeleteFolderTree((path_ + L"\\").c_str()); }
+    ~RunFolder() { DeleteFolderTree((path_ + L"\\*.*").c_str()); }
     std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
 
 private:
@@ -157,6 +157,9 @@ int RunPass(bool figurePass)
         std::printf("cannot write the user's sheet\n");
         return 1;
     }
+    // The user's sheet was saved a while before it was opened (the host trusts a file unchanged
+    // only when it is two seconds old).
+    Sleep(2500);
     if (VekHostOpenDrawing(user.c_str()) == VEK_FAILURE) {
         std::printf("the host cannot open the user's drawing\n");
         return 1;
