@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "model/geometry.h"
 #include "model/json_cursor.h"
 #include "model/text.h"
+#include "protocol/work_count.h"
 
 namespace model {
 namespace {
@@ -61,11 +63,25 @@ Vec2 PointValue(JsonCursor& r)
     return Vec2{xy[0], xy[1]};
 }
 
+// A vector that grows by doubling as it is read leaves a freed block of every size it passed
+// through, and a big drawing leaves hundreds of thousands of them among the blocks it keeps. Under
+// wine's heap the next load of a big drawing then spends most of its time searching among those
+// blocks (a second load took 3 to 10 times the first). So items are read into a scratch vector
+// kept from one vector to the next, and each vector of the drawing is made once at its size.
+template <typename T>
+std::vector<T> Sized(std::vector<T>& scratch)
+{
+    std::vector<T> sized(std::make_move_iterator(scratch.begin()), std::make_move_iterator(scratch.end()));
+    scratch.clear();
+    return sized;
+}
+
 std::vector<Vec2> Points(JsonCursor& r)
 {
-    std::vector<Vec2> points;
-    r.Array([&] { points.push_back(PointValue(r)); });
-    return points;
+    static thread_local std::vector<Vec2> scratch;
+    scratch.clear();
+    r.Array([&] { scratch.push_back(PointValue(r)); });
+    return Sized(scratch);
 }
 
 std::wstring Text(JsonCursor& r)
@@ -245,7 +261,10 @@ bool ReadSegment(JsonCursor& r, Segment& s)
         } else if (key == "attributes") {
             r.Array([&] { s.attributes.push_back(Integer(r)); });
         } else if (key == "elements") {
-            r.Array([&] { s.elements.push_back(ReadElement(r)); });
+            static thread_local std::vector<Element> scratch;
+            scratch.clear();
+            r.Array([&] { scratch.push_back(ReadElement(r)); });
+            s.elements = Sized(scratch);
             elements = true;
         } else if (key == "transient") {
             transient = r.Boolean();
@@ -255,6 +274,7 @@ bool ReadSegment(JsonCursor& r, Segment& s)
     });
     if (!type || !elements)
         Refuse("a segment has a type and elements");
+    NoteHostWork();
     return !transient;
 }
 
@@ -499,6 +519,7 @@ void PutElement(std::string& out, const Element& e)
 
 void PutSegment(std::string& out, const Segment& s, bool dump)
 {
+    NoteHostWork();
     out += "        {";
     if (dump) {
         out += "\"id\": ";

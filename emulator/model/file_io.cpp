@@ -2,22 +2,137 @@
 
 #include <windows.h>
 
-namespace model {
+#include <algorithm>
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+#include "protocol/work_count.h"
+
+namespace model {
+namespace {
+
+// Files are read and written in parts of this size, each counted as work done.
+constexpr size_t kPart = 4 << 20;
+// How long a save waits for another process that is saving the same file.
+constexpr DWORD kBusyWaitMs = 120000;
+constexpr DWORD kBusyRetryMs = 50;
+
+bool WriteAll(HANDLE file, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const DWORD part = static_cast<DWORD>(std::min(kPart, bytes.size() - at));
+        DWORD done = 0;
+        if (!WriteFile(file, bytes.data() + at, part, &done, nullptr) || done != part)
+            return false;
+        at += part;
+        NoteHostWork();
+    }
+    return true;
+}
+
+// Puts the open temporary file in place of path while it is still held, so that no other save
+// can open it between the rename and the last write.
+bool RenameOpenFile(HANDLE file, const std::wstring& target)
+{
+    wchar_t full[32768];
+    const DWORD length = GetFullPathNameW(target.c_str(), 32768, full, nullptr);
+    if (length == 0 || length >= 32768)
+        return false;
+    const std::wstring path(full, length);
+    const size_t nameBytes = path.size() * sizeof(wchar_t);
+    std::string buffer(sizeof(FILE_RENAME_INFO) + nameBytes, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(&buffer[0]);
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(path.begin(), path.end(), rename->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Removes the open file when its handle is closed.
+void DeleteOnClose(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Opens the temporary file of path for writing, alone: a file left by a save that was cut short
+// is truncated and reused. While another process is saving path, waits for it.
+HANDLE OpenTemporary(const std::wstring& temporary)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            GetTickCount() - start > kBusyWaitMs)
+            return file;
+        Sleep(kBusyRetryMs);
+    }
+}
+
+long long Now()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+bool StampOpenFile(HANDLE file, FileStamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(file, &info) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+        return false;
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.index = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.size = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    stamp.written = times.LastWriteTime.QuadPart;
+    stamp.changed = times.ChangeTime.QuadPart;
+    stamp.taken = Now();
+    return true;
+}
+
+} // namespace
+
+bool FileStamp::Settled() const
+{
+    constexpr long long kTwoSeconds = 20000000; // in 100 ns
+    return taken - written >= kTwoSeconds && taken - changed >= kTwoSeconds;
+}
+
+bool StampFile(const std::wstring& path, FileStamp& stamp)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = StampOpenFile(file, stamp);
+    CloseHandle(file);
+    return ok;
+}
+
+std::wstring TemporaryPathFor(const std::wstring& path)
+{
+    return path + L".saving.tmp";
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stamp)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7fffffff;
+    bool ok = (!stamp || StampOpenFile(file, *stamp)) && GetFileSizeEx(file, &size) && size.QuadPart < 0x7fffffff;
     if (ok) {
         bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD done = 0;
-        ok = bytes.empty() ||
-             (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-              done == bytes.size());
+        for (size_t at = 0; ok && at < bytes.size();) {
+            const DWORD part = static_cast<DWORD>(std::min(kPart, bytes.size() - at));
+            DWORD done = 0;
+            ok = ReadFile(file, &bytes[at], part, &done, nullptr) && done == part;
+            at += part;
+            NoteHostWork();
+        }
     }
     CloseHandle(file);
     return ok;
@@ -32,22 +147,15 @@ bool WriteFileReplacing(const std::wstring& path, const std::string& bytes)
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
 
-    std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenTemporary(TemporaryPathFor(path));
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    DWORD done = 0;
-    bool ok = bytes.empty() ||
-              (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-               done == bytes.size());
+    bool ok = WriteAll(file, bytes);
     ok = FlushFileBuffers(file) && ok;
-    CloseHandle(file);
-    if (ok)
-        ok = MoveFileExW(temporary.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = ok && RenameOpenFile(file, path);
     if (!ok)
-        DeleteFileW(temporary.c_str());
+        DeleteOnClose(file);
+    CloseHandle(file);
     return ok;
 }
 

@@ -5,12 +5,44 @@
 
 namespace model {
 
-// The whole content of the file; false when it cannot be read.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+// What tells one content of a file on disk from another: the file itself (its volume and index:
+// a save that puts a new file in place gives another index), its size, and the times it was last
+// written and changed (writing into the file in place sets both; the change time cannot be set
+// back by a program).
+struct FileStamp {
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+    unsigned long long size = 0;
+    long long written = 0;
+    long long changed = 0;
+    // The system time when the stamp was taken.
+    long long taken = 0;
 
-// Writes the bytes to a temporary file beside path and then puts it in place of path, so that
-// path holds either its old content or the new one, never a part. False when the folder does not
-// exist, path is read-only or a folder, or anything fails; path is then unchanged.
+    bool SameContent(const FileStamp& other) const
+    {
+        return volume == other.volume && index == other.index && size == other.size &&
+               written == other.written && changed == other.changed;
+    }
+    // Whether the file was last written or changed at least two seconds before the stamp was
+    // taken. Times have a coarse grain: a file written again within the same tick as the stamp
+    // could keep its times, so only a settled file can be known to be unchanged later.
+    bool Settled() const;
+};
+
+// The whole content of the file; false when it cannot be read. With stamp, also the file's stamp,
+// taken before the read (a change during the read then shows as another stamp later).
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stamp = nullptr);
+// The stamp of the file as it is now; false when it cannot be had.
+bool StampFile(const std::wstring& path, FileStamp& stamp);
+
+// The temporary file that a save of path writes first: path + ".saving.tmp", beside it.
+std::wstring TemporaryPathFor(const std::wstring& path);
+
+// Writes the bytes to the temporary file of path and then puts it in place of path, so that path
+// holds either its old content or the new one, never a part. A temporary file left by a save that
+// was cut short (the process killed) is reused; while another process saves path, this save waits
+// for it (up to two minutes). False when the folder does not exist, path is read-only or a folder,
+// or anything fails; path is then unchanged and no temporary file is left.
 bool WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 
 } // namespace model

@@ -5,6 +5,7 @@
 #include "host/VekLib.h"
 #include "model/geometry.h"
 #include "model/model.h"
+#include "protocol/work_count.h"
 
 using model::Open;
 
@@ -26,6 +27,7 @@ int Search(VekFilterFunc filter, int list)
                     break;
                 }
             }
+            NoteHostWork();
         }
     }
     model::ResultList(list) = std::move(found);

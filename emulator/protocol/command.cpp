@@ -2,6 +2,7 @@
 // ready functions.
 #include "protocol_state.h"
 #include "transcript.h"
+#include "work_count.h"
 
 #include "model/host_drawing_api.h"
 #include "protocol/host_protocol_api.h"
@@ -62,7 +63,10 @@ void Finish(const wchar_t* entry)
     state.mask = 0;
     state.echoSet = false;
     g_queue.clear();
-    if (state.end) state.end();
+    if (state.end) {
+        state.end();
+        NoteHostWork();
+    }
     if (entry) LogLine(entry);
 }
 
@@ -71,6 +75,7 @@ void CallReady()
     ProtocolState& state = Protocol();
     const double argv[2] = {state.defaultPoint.x, state.defaultPoint.y};
     state.ready(2, argv);
+    NoteHostWork();
 }
 
 int DeliverOne(const QueuedEvent& event)
@@ -92,6 +97,7 @@ int DeliverOne(const QueuedEvent& event)
     if (event.type == VEK_EVENT_KEYIN) LogEntry(L"typed", event.text.c_str());
 
     int result = state.execute(event.type, &state.event);
+    NoteHostWork();
     switch (result) {
     case VEK_EXEC_END:
         Finish(L"done");
@@ -189,6 +195,7 @@ VEKAPI int VekHostStartCommand(void)
     state.echoSet = false;
     state.event = CurrentEvent();
     state.start();
+    NoteHostWork();
     return 0;
 }
 

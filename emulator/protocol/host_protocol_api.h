@@ -69,6 +69,13 @@ VEKAPI int VekHostIsCommandRunning(void);
 // dropped event is logged as "ignored: ...".
 VEKAPI int VekHostDeliverEvent(int type, double x, double y, const wchar_t* text);
 
+// Goes up each time the host finishes a piece of work: a callback of the plug-in returns, a part
+// of a drawing file is read, parsed or written, a line goes into the transcript. Read from any
+// thread: a count that stands still while the host is busy means that the host is stuck.
+VEKAPI long VekHostWorkCount(void);
+// Counts one piece of work done by the host program itself (a key it handled).
+VEKAPI void VekHostNoteWork(void);
+
 // What the command has set, for tests.
 VEKAPI unsigned int VekHostEventMask(void);
 // 0 with the echo record when an echo is set, -1 otherwise.

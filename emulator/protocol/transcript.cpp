@@ -1,4 +1,5 @@
 #include "transcript.h"
+#include "work_count.h"
 
 #include "protocol/host_protocol_api.h"
 
@@ -34,6 +35,7 @@ void LogLine(const std::wstring& line)
         sink = g_sink;
     }
     if (sink) sink(line.c_str());
+    NoteHostWork();
 }
 
 void LogEntry(const wchar_t* prefix, const wchar_t* text)

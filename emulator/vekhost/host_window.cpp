@@ -59,7 +59,10 @@ void Paint(HWND window)
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) ++g_activity;
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) {
+        ++g_activity;
+        VekHostNoteWork();
+    }
     LRESULT result = 0;
     if (g_hooks && message != WM_HOST_WORK && g_hooks->message(window, message, wParam, lParam, result))
         return result;

@@ -2,12 +2,15 @@
 // either runs a session script against it or opens the interactive drawing window.
 //
 //   vekhost.exe SCRIPT [--log FILE] [--plugin DLL] [--refuse-registration]
+//               [--idle-limit SECONDS] [--line-timeout SECONDS]
 //   vekhost.exe --script SCRIPT [...]
 //   vekhost.exe [DRAWING] [--log FILE] [--dump FILE] [--plugin DLL] [--refuse-registration]
 //
 // A first argument ending in .pls or .ulcad is a drawing; any other is a script. The transcript
 // goes to FILE (UTF-8), or to the standard output. A script's exit code is 0 when every line of
-// the script ran, 1 with a message naming the line when one could not.
+// the script ran, 1 with a message naming the line when one could not. A line fails when the host,
+// busy with it, does no work for the idle limit (60 s unless given), or when it takes longer than
+// the line time-out (none unless given).
 #include "drawing_window.h"
 #include "host_window.h"
 #include "protocol/host_protocol_api.h"
@@ -32,6 +35,8 @@ struct Options {
     std::wstring log;
     std::wstring plugin;
     bool refuseRegistration = false;
+    SessionOptions session;
+    bool sessionOptionsGiven = false;
 };
 
 std::mutex g_outputMutex;
@@ -82,11 +87,26 @@ bool IsDrawingPath(const std::wstring& path)
            CompareStringOrdinal(extension.c_str(), -1, L".ulcad", -1, TRUE) == CSTR_EQUAL;
 }
 
+// A number of seconds above 0 (and below a million), as milliseconds.
+bool ReadSeconds(const wchar_t* text, unsigned long& milliseconds)
+{
+    wchar_t* end = nullptr;
+    double seconds = wcstod(text, &end);
+    if (end == text || *end || !(seconds > 0.0) || !(seconds < 1e6)) return false;
+    milliseconds = static_cast<unsigned long>(seconds * 1000.0 + 0.5);
+    return milliseconds > 0;
+}
+
 bool ParseArguments(int argc, wchar_t** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
-        if (arg == L"--log" && i + 1 < argc) options.log = argv[++i];
+        if (arg == L"--idle-limit" || arg == L"--line-timeout") {
+            unsigned long& limit = arg == L"--idle-limit" ? options.session.idleMilliseconds
+                                                          : options.session.lineTimeoutMilliseconds;
+            if (i + 1 >= argc || !ReadSeconds(argv[++i], limit)) return false;
+            options.sessionOptionsGiven = true;
+        } else if (arg == L"--log" && i + 1 < argc) options.log = argv[++i];
         else if (arg == L"--plugin" && i + 1 < argc) options.plugin = argv[++i];
         else if (arg == L"--script" && i + 1 < argc && options.script.empty()) options.script = argv[++i];
         else if (arg == L"--dump" && i + 1 < argc) options.dump = argv[++i];
@@ -95,7 +115,8 @@ bool ParseArguments(int argc, wchar_t** argv, Options& options)
         else if (IsDrawingPath(arg)) options.drawing = arg;
         else options.script = arg;
     }
-    return options.script.empty() || (options.drawing.empty() && options.dump.empty());
+    if (options.script.empty()) return !options.sessionOptionsGiven;
+    return options.drawing.empty() && options.dump.empty();
 }
 
 // The plug-in's base name: typing it (or picking it in the Command menu) starts its command.
@@ -181,6 +202,7 @@ int wmain(int argc, wchar_t** argv)
     Options options;
     if (!ParseArguments(argc, argv, options)) {
         Fail(L"usage: vekhost.exe [--script] SCRIPT [--log FILE] [--plugin DLL] [--refuse-registration]\n"
+             L"                  [--idle-limit SECONDS] [--line-timeout SECONDS]\n"
              L"       vekhost.exe [DRAWING] [--log FILE] [--dump FILE] [--plugin DLL] [--refuse-registration]");
         return 1;
     }
@@ -221,6 +243,7 @@ int wmain(int argc, wchar_t** argv)
 
     SessionThread session;
     session.lines = &lines;
+    session.options = options.session;
     HANDLE thread = CreateThread(nullptr, 0, &RunSessionThread, &session, 0, nullptr);
     RunHostMessageLoop();
     WaitForSingleObject(thread, INFINITE);

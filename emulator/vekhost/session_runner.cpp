@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,47 @@ const DWORD kPollMilliseconds = 20;
 // How soon a host that is not at rest is asked again.
 const DWORD kRetryMilliseconds = 2;
 
+std::wstring SecondsText(unsigned long milliseconds)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%g s", milliseconds / 1000.0);
+    return text;
+}
+
+// How long a line may wait for the host: for as long as the host keeps doing work, and no longer
+// than the line's time-out when one is set.
+class LineWatch {
+public:
+    explicit LineWatch(const SessionOptions& options) : options_(options) {}
+
+    // True when the wait must give up; reason then says why.
+    bool Expired(std::wstring& reason)
+    {
+        DWORD now = GetTickCount();
+        long work = VekHostWorkCount();
+        if (work != work_) {
+            work_ = work;
+            lastWork_ = now;
+        }
+        if (options_.lineTimeoutMilliseconds && now - start_ > options_.lineTimeoutMilliseconds) {
+            reason = L"the host is still busy after " + SecondsText(options_.lineTimeoutMilliseconds) +
+                     L" (--line-timeout)";
+            return true;
+        }
+        if (now - lastWork_ > options_.idleMilliseconds) {
+            reason = L"the host is stuck: it has done no work for " + SecondsText(options_.idleMilliseconds);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const SessionOptions& options_;
+    DWORD start_ = GetTickCount();
+    DWORD lastWork_ = start_;
+    long work_ = VekHostWorkCount();
+};
+
 class Session {
 public:
     Session(const SessionOptions& options) : options_(options) {}
@@ -23,21 +65,23 @@ public:
 
 private:
     enum class Wait { Finished, DialogOpen, TimedOut };
+    enum class Rest { AtRest, Busy, TimedOut };
 
-    bool RunLine(const ScriptLine& line, std::wstring& reason);
-    bool RunDialogLine(const ScriptLine& line, std::wstring& reason);
-    bool TypeLine(const ScriptLine& line, std::wstring& reason);
+    // Every wait of a line ends with a failure when the line's watch expires; the reason says so.
+    bool RunLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason);
+    bool RunDialogLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason);
+    bool TypeLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason);
     // Runs work on the user-interface thread and waits for it; work may set the reason of a
     // failure. The dialog that the work opens ends the wait early.
-    bool OnHostThread(std::function<void(std::wstring&)> work, std::wstring& reason);
-    Wait WaitForOutstanding();
+    bool OnHostThread(std::function<void(std::wstring&)> work, LineWatch& watch, std::wstring& reason);
+    Wait WaitForOutstanding(LineWatch& watch, std::wstring& reason);
     // Waits until the host is at rest twice, a settle apart, with nothing handled in between (the
     // dialog, once open, ends the wait).
-    bool WaitUntilIdle(std::wstring& reason);
+    bool WaitUntilIdle(LineWatch& watch, std::wstring& reason);
     // Asks the user-interface thread whether it is at rest: nothing waits in its queue (keys,
-    // posted or sent messages, timers) and it is not inside work or typed text. True also when
+    // posted or sent messages, timers) and it is not inside work or typed text. At rest also when
     // it cannot answer because it is inside the dialog that has opened meanwhile.
-    bool HostAtRest();
+    Rest HostAtRest(LineWatch& watch, std::wstring& reason);
     bool CommandRunning();
 
     SessionOptions options_;
@@ -55,59 +99,59 @@ std::wstring Name(int number, const std::wstring& text)
     return L"line " + std::to_wstring(number) + L" (" + text + L")";
 }
 
-bool Session::OnHostThread(std::function<void(std::wstring&)> work, std::wstring& reason)
+bool Session::OnHostThread(std::function<void(std::wstring&)> work, LineWatch& watch, std::wstring& reason)
 {
     outstandingReason_ = std::make_shared<std::wstring>();
     outstanding_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::shared_ptr<std::wstring> result = outstandingReason_;
     PostToHostThread([work, result] { work(*result); }, outstanding_);
-    switch (WaitForOutstanding()) {
+    switch (WaitForOutstanding(watch, reason)) {
     case Wait::Finished:
         reason = *result;
         return reason.empty();
     case Wait::DialogOpen:
         return true;
     case Wait::TimedOut:
-        reason = L"the host is still busy after " + std::to_wstring(options_.capMilliseconds / 1000) + L" s";
         return false;
     }
     return false;
 }
 
-Session::Wait Session::WaitForOutstanding()
+Session::Wait Session::WaitForOutstanding(LineWatch& watch, std::wstring& reason)
 {
-    DWORD start = GetTickCount();
     while (WaitForSingleObject(outstanding_, kPollMilliseconds) == WAIT_TIMEOUT) {
         if (FindCompositionDialog()) return Wait::DialogOpen;
-        if (GetTickCount() - start > options_.capMilliseconds) return Wait::TimedOut;
+        if (watch.Expired(reason)) return Wait::TimedOut;
     }
     CloseHandle(outstanding_);
     outstanding_ = nullptr;
     return Wait::Finished;
 }
 
-bool Session::WaitUntilIdle(std::wstring& reason)
+bool Session::WaitUntilIdle(LineWatch& watch, std::wstring& reason)
 {
-    DWORD start = GetTickCount();
     while (true) {
         if (FindCompositionDialog()) return true;
-        if (HostAtRest()) {
+        Rest rest = HostAtRest(watch, reason);
+        if (rest == Rest::TimedOut) return false;
+        if (rest == Rest::AtRest) {
             // Nothing may arrive or be handled while the host settles.
             long activity = HostActivity();
             Sleep(options_.settleMilliseconds);
             if (FindCompositionDialog()) return true;
-            if (HostActivity() == activity && HostAtRest()) return true;
+            if (HostActivity() == activity) {
+                rest = HostAtRest(watch, reason);
+                if (rest == Rest::TimedOut) return false;
+                if (rest == Rest::AtRest) return true;
+            }
         } else {
             Sleep(kRetryMilliseconds);
         }
-        if (GetTickCount() - start > options_.capMilliseconds) {
-            reason = L"the host did not come to rest within " + std::to_wstring(options_.capMilliseconds / 1000) + L" s";
-            return false;
-        }
+        if (watch.Expired(reason)) return false;
     }
 }
 
-bool Session::HostAtRest()
+Session::Rest Session::HostAtRest(LineWatch& watch, std::wstring& reason)
 {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto empty = std::make_shared<bool>(false);
@@ -115,31 +159,31 @@ bool Session::HostAtRest()
     PostToHostThread([empty] {
         *empty = HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER)) == 0;
     }, done);
-    DWORD start = GetTickCount();
     while (WaitForSingleObject(done, kPollMilliseconds) == WAIT_TIMEOUT) {
         // The thread went into the plug-in meanwhile; the event stays open for its answer.
-        if (FindCompositionDialog()) return true;
-        if (GetTickCount() - start > options_.capMilliseconds) return false;
+        if (FindCompositionDialog()) return Rest::AtRest;
+        if (watch.Expired(reason)) return Rest::TimedOut;
     }
     CloseHandle(done);
     // Answered from inside the plug-in's own message loop, the thread is still busy.
-    return *empty && !HostBusy();
+    return *empty && !HostBusy() ? Rest::AtRest : Rest::Busy;
 }
 
 bool Session::CommandRunning()
 {
     bool running = false;
     std::wstring ignored;
-    OnHostThread([&running](std::wstring&) { running = VekHostIsCommandRunning() != 0; }, ignored);
+    LineWatch watch(options_);
+    OnHostThread([&running](std::wstring&) { running = VekHostIsCommandRunning() != 0; }, watch, ignored);
     return running;
 }
 
-bool Session::TypeLine(const ScriptLine& line, std::wstring& reason)
+bool Session::TypeLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason)
 {
     if (!OnHostThread([](std::wstring& why) {
             if (!VekHostIsCommandRunning()) why = L"no command is running";
             else ActivateHostWindow();
-        }, reason))
+        }, watch, reason))
         return false;
     std::vector<INPUT> keys;
     for (wchar_t c : line.rest) {
@@ -163,11 +207,10 @@ bool Session::TypeLine(const ScriptLine& line, std::wstring& reason)
         reason = L"the keys could not be sent";
         return false;
     }
-    DWORD start = GetTickCount();
     while (HostEnterCount() == enters) {
         if (FindCompositionDialog()) return true;
-        if (GetTickCount() - start > options_.capMilliseconds) {
-            reason = L"the typed keys did not reach the host window";
+        if (watch.Expired(reason)) {
+            reason = L"the typed keys did not reach the host window (" + reason + L")";
             return false;
         }
         Sleep(kRetryMilliseconds);
@@ -175,7 +218,7 @@ bool Session::TypeLine(const ScriptLine& line, std::wstring& reason)
     return true;
 }
 
-bool Session::RunDialogLine(const ScriptLine& line, std::wstring& reason)
+bool Session::RunDialogLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason)
 {
     HWND dialog = FindCompositionDialog();
     if (!dialog) {
@@ -189,29 +232,29 @@ bool Session::RunDialogLine(const ScriptLine& line, std::wstring& reason)
     if (FindCompositionDialog()) return true;
     // The dialog is closed: the work that opened it goes on.
     if (outstanding_) {
-        switch (WaitForOutstanding()) {
+        switch (WaitForOutstanding(watch, reason)) {
         case Wait::Finished:
             reason = *outstandingReason_;
             return reason.empty();
         case Wait::DialogOpen:
             return true;
         case Wait::TimedOut:
-            reason = L"the host is still busy after the dialog closed";
+            reason = L"after the dialog closed, " + reason;
             return false;
         }
     }
     return true;
 }
 
-bool Session::RunLine(const ScriptLine& line, std::wstring& reason)
+bool Session::RunLine(const ScriptLine& line, LineWatch& watch, std::wstring& reason)
 {
     const std::wstring& command = line.command;
-    if (command == L"dialog") return RunDialogLine(line, reason);
+    if (command == L"dialog") return RunDialogLine(line, watch, reason);
     if (FindCompositionDialog()) {
         reason = L"the dialog is open; only dialog lines can run";
         return false;
     }
-    if (command == L"type") return TypeLine(line, reason);
+    if (command == L"type") return TypeLine(line, watch, reason);
     if (command == L"start") {
         commandLine_ = line.number;
         commandText_ = line.text;
@@ -247,7 +290,7 @@ bool Session::RunLine(const ScriptLine& line, std::wstring& reason)
         } else if (command == L"move") {
             VekHostDeliverEvent(VEK_EVENT_MOTION, event.x, event.y, nullptr);
         }
-    }, reason);
+    }, watch, reason);
 }
 
 bool Session::Run(const std::vector<ScriptLine>& lines, std::wstring& error)
@@ -255,7 +298,8 @@ bool Session::Run(const std::vector<ScriptLine>& lines, std::wstring& error)
     for (const ScriptLine& line : lines) {
         std::wstring reason;
         bool dialogBefore = FindCompositionDialog() != nullptr;
-        if (!RunLine(line, reason) || !WaitUntilIdle(reason)) {
+        LineWatch watch(options_);
+        if (!RunLine(line, watch, reason) || !WaitUntilIdle(watch, reason)) {
             error = Name(line.number, line.text) + L": " + reason;
             return false;
         }

@@ -8,8 +8,13 @@
 #include <vector>
 
 struct SessionOptions {
-    // How long one line may keep the host busy before the session gives up.
-    unsigned long capMilliseconds = 300000;
+    // A line fails when the host, busy with it, has done no work for this long: no callback of
+    // the plug-in returned, no key was handled, no part of a file was read or written, no line
+    // went into the transcript (VekHostWorkCount stood still).
+    unsigned long idleMilliseconds = 60000;
+    // When not 0, a line also fails when it keeps the host busy for longer than this, at work
+    // or not.
+    unsigned long lineTimeoutMilliseconds = 0;
     // How long the host must stay at rest, with nothing arriving, before the next line runs.
     unsigned long settleMilliseconds = 20;
 };

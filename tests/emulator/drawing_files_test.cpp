@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model/host_drawing_api.h"
+#include "protocol/host_protocol_api.h"
 #include "support/drawing_fixture.h"
 
 using namespace testdrawing;
@@ -389,3 +392,97 @@ TEST(DrawingFiles, NumbersThatAreNotFiniteNeverEnterTheDrawing)
 }
 
 } // namespace
+
+// Opening a file again takes the drawing the host still holds from the last time when the file is
+// unchanged on disk and the drawing is still as the file gave it; the plug-in sees what a fresh
+// read gives either way: the file's content and view, and numbers never used before.
+TEST(DrawingFiles, OpeningAFileAgainGivesWhatItHoldsNow)
+{
+    TestFolder folder;
+    Json drawing = EveryKind();
+    drawing["view"] = {{"display", {1.5, 2.5}}, {"zoom", {0.0, 0.0, 100.0, 50.0}}};
+    for (int s = 0; s < 60; ++s) AddSegment(drawing, 1, 0, {Line(s, 0, s + 0.5, 123.5)});
+    const std::string text = drawing.dump();
+    std::string other = text;
+    other.replace(other.find("123.5"), 5, "124.5"); // the same size, another content
+
+    struct Case {
+        const char* what;
+        void (*between)(const std::wstring& file, const std::wstring& elsewhere, const std::string& other);
+        bool reread; // the file must be read again
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::wstring&, const std::wstring&, const std::string&) {}, false},
+        {"the view moved",
+         [](const std::wstring&, const std::wstring&, const std::string&) {
+             VekEnvMoveDisplayPosition({5, 5});
+             VekFilFitZoom2(1, 2, 3, 4);
+             VekEnvSetFrame(2);
+         },
+         false},
+        {"another drawing opened", [](const std::wstring&, const std::wstring& elsewhere, const std::string&) {
+             VekHostOpenDrawing(elsewhere.c_str());
+         }, false},
+        {"an empty drawing", [](const std::wstring&, const std::wstring&, const std::string&) { VekHostNewDrawing(); }, false},
+        {"edited, not saved",
+         [](const std::wstring&, const std::wstring& elsewhere, const std::string&) {
+             VekSgmCreateSegment(0, 0);
+             VekHostOpenDrawing(elsewhere.c_str());
+         },
+         true},
+        {"edited and saved over it",
+         [](const std::wstring& file, const std::wstring& elsewhere, const std::string&) {
+             VekEnvSetScale(0.25);
+             VekHostSaveDrawing(file.c_str());
+             VekHostOpenDrawing(elsewhere.c_str());
+         },
+         true},
+        {"rewritten in place, same size",
+         [](const std::wstring& file, const std::wstring&, const std::string& other) {
+             HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             DWORD done = 0;
+             WriteFile(h, other.data(), static_cast<DWORD>(other.size()), &done, nullptr);
+             CloseHandle(h);
+         },
+         true},
+        {"replaced by a copy that keeps its times",
+         [](const std::wstring& file, const std::wstring& elsewhere, const std::string&) {
+             CopyFileW((elsewhere + L".same-size").c_str(), file.c_str(), FALSE);
+         },
+         true},
+    };
+    // The files must be older than the grain of file times before the host can trust them.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::ofstream(folder.File(L"a" + std::to_wstring(i) + L".pls").c_str(), std::ios::binary) << text;
+        std::ofstream(folder.File(L"b" + std::to_wstring(i) + L".pls.same-size").c_str(), std::ios::binary) << other;
+        WriteDrawing(folder.File(L"b" + std::to_wstring(i) + L".pls"), EmptyDrawing());
+    }
+    Sleep(2500);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::wstring file = folder.File(L"a" + std::to_wstring(i) + L".pls");
+        OpenDrawing(file);
+        int lastId = 0;
+        for (const Json& s : DumpSegments(DumpDrawing())) lastId = std::max(lastId, s["id"].get<int>());
+        c.between(file, folder.File(L"b" + std::to_wstring(i) + L".pls"), other);
+
+        const long work = VekHostWorkCount();
+        OpenDrawing(file);
+        const long read = VekHostWorkCount() - work;
+        const Json again = DumpDrawing();
+        // What a fresh read of the file as it is now gives.
+        const std::wstring fresh = folder.File(L"fresh" + std::to_wstring(i) + L".pls");
+        CopyFileW(file.c_str(), fresh.c_str(), FALSE);
+        OpenDrawing(fresh);
+        EXPECT_EQ(Content(again), Content(DumpDrawing()));
+        EXPECT_EQ(again["path"], Utf8(file));
+        EXPECT_EQ(again["currentFrame"], 1);
+        EXPECT_EQ(again["modified"], false);
+        for (const Json& s : DumpSegments(again)) EXPECT_GT(s["id"].get<int>(), lastId);
+        // Reading and parsing the file counts a part of work for each segment at least.
+        if (c.reread) EXPECT_GE(read, 60);
+        else EXPECT_LT(read, 10);
+    }
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+
 namespace {
 
 using Lines = std::vector<std::wstring>;
@@ -180,6 +183,90 @@ TEST(Session, WhileTheDialogIsOpenOnlyDialogLinesRun)
         EXPECT_EQ(run.exitCode, 1) << c.script;
         EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.script << run.Report();
     }
+}
+
+// A line may take as long as the host keeps working; it fails, naming the line, once the host has
+// done nothing for the idle limit (stuck in a wait or a loop), or when it outlasts --line-timeout.
+TEST(Session, ALineFailsOnlyWhenTheHostStopsWorking)
+{
+    struct Case {
+        const char* typed;
+        std::vector<std::wstring> limits;
+        const wchar_t* message; // nullptr: the session runs to its end
+    };
+    const Case cases[] = {
+        {"work 3000", {L"--idle-limit", L"1"}, nullptr},
+        {"sleep 4000", {L"--idle-limit", L"1"}, L"line 2 (type sleep 4000): the host is stuck: it has done no work for 1 s"},
+        {"spin", {L"--idle-limit", L"1"}, L"line 2 (type spin): the host is stuck: it has done no work for 1 s"},
+        {"work 3000", {L"--idle-limit", L"1", L"--line-timeout", L"1.5"},
+         L"line 2 (type work 3000): the host is still busy after 1.5 s (--line-timeout)"},
+    };
+    for (const Case& c : cases) {
+        HostCase host;
+        host.CopyBinary("TestPlugin.dll");
+        std::vector<std::wstring> args = {L"--plugin", host.BinDir() + L"\\TestPlugin.dll"};
+        args.insert(args.end(), c.limits.begin(), c.limits.end());
+        SessionResult run = host.Run(std::string("start\ntype ") + c.typed + "\nend\n", args, 60000);
+        ASSERT_FALSE(run.timedOut) << c.typed << run.Report();
+        if (!c.message) {
+            EXPECT_EQ(run.exitCode, 0) << c.typed << run.Report();
+            EXPECT_GE(run.Count(L"prompt: working"), 20) << run.Report();
+            EXPECT_EQ(run.transcript.back(), L"done") << run.Report();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << c.typed << run.Report();
+        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.typed << run.Report();
+        EXPECT_EQ(run.transcript.back(), std::wstring(L"failed: ") + c.message) << run.Report();
+    }
+}
+
+TEST(Session, LimitsTakeSecondsAboveZero)
+{
+    HostCase host;
+    for (const wchar_t* bad : {L"0", L"-1", L"2x", L"nan", L"1e999"}) {
+        for (const wchar_t* option : {L"--idle-limit", L"--line-timeout"}) {
+            SessionResult run = host.Run("new\n", {option, bad});
+            EXPECT_EQ(run.exitCode, 1) << Utf8FromWide(option) << " " << Utf8FromWide(bad);
+            EXPECT_NE(run.output.find(L"usage: vekhost.exe"), std::wstring::npos) << run.Report();
+        }
+    }
+}
+
+// The continuous placement pauses after each drawing and types its command word for the next one,
+// all under the one start point's line: a batch that works far longer than the idle limit ends
+// with every drawing placed.
+TEST(Session, AContinuousBatchOutlastsTheIdleLimitAndEnds)
+{
+    const char* source = std::getenv("TILOMER_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string examples = std::string(source) + "/examples/drawings/";
+    const char* parts[] = {"bracket-a4.pls", "flange-a4.pls", "shaft-a4-lying.pls", "cover-a3.pls"};
+    constexpr int kDrawings = 16;
+    HostCase host;
+    host.WriteText("drawings/sheet.pls", ReadBytes(WideFromUtf8(examples + "sheet-1to1.pls")));
+    std::string add = "dialog add";
+    for (int i = 0; i < kDrawings; ++i) {
+        const std::string name = "drawings/d" + std::to_string(i) + ".pls";
+        host.WriteText(name, ReadBytes(WideFromUtf8(examples + parts[i % 4])));
+        add += " " + name;
+    }
+    const DWORD start = GetTickCount();
+    SessionResult run = host.Run("open drawings/sheet.pls\nstart\nend\ndialog delete-all\n" + add +
+                                     "\ndialog arrange 1\ndialog dir 0\ndialog policy 2\ndialog ok\n"
+                                     "point 0 0\ndump out.json\n",
+                                 {L"--idle-limit", L"2"});
+    const DWORD took = GetTickCount() - start;
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_TRUE(run.Has(L"done")) << run.Report();
+    // The point's line alone holds the pauses of 300 ms after each drawing.
+    EXPECT_GT(took, kDrawings * 300u) << "the batch did not outlast the idle limit";
+    std::set<std::string> placed;
+    const nlohmann::json dump = host.ReadJson("out.json");
+    ASSERT_TRUE(dump.is_object()) << run.Report();
+    for (const nlohmann::json& frame : dump["frames"])
+        for (const nlohmann::json& segment : frame["segments"])
+            if (segment["source"].is_string()) placed.insert(segment["source"].get<std::string>());
+    EXPECT_EQ(placed.size(), static_cast<size_t>(kDrawings)) << run.Report();
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 //   "keys"  the next two calls of the ready function queue keystrokes with keybd_event: Z, Z,
 //           Clear, C, O, N, Enter (the Clear key must empty the key-in line again);
 //   "dialog" runs a modal dialog with the composition dialog's title and OK and Cancel buttons,
-//           as the real command does on the end button.
+//           as the real command does on the end button;
+//   "work MS"  stays in the execute function for MS milliseconds, putting a prompt every 100 ms
+//           (a host at work all along);
+//   "sleep MS" sleeps in the execute function for MS milliseconds (a host stuck in a wait);
+//   "spin"  never returns from the execute function, and uses the processor (a host stuck in a
+//           loop).
 // The end button ends the command.
 #include "host/VekLib.h"
 
@@ -112,6 +117,24 @@ void RunDialog()
     Say(L"dialog closed " + std::to_wstring(result));
 }
 
+void Work(int milliseconds)
+{
+    DWORD start = GetTickCount();
+    int prompts = 0;
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        Sleep(100);
+        ++prompts;
+        Say(L"working");
+    }
+    Say(L"worked " + std::to_wstring(prompts) + L" steps");
+}
+
+void Spin()
+{
+    for (volatile unsigned long i = 0;; i = i + 1) {
+    }
+}
+
 int Execute(int type, void*);
 
 int Ready(int, const double* argv)
@@ -142,6 +165,9 @@ int Execute(int type, void*)
         if (text == L"echo") g_echo = true;
         if (text == L"keys") g_keysLeft = 2;
         if (text == L"dialog") RunDialog();
+        if (text.rfind(L"work ", 0) == 0) Work(std::stoi(text.substr(5)));
+        if (text.rfind(L"sleep ", 0) == 0) Sleep(static_cast<DWORD>(std::stoi(text.substr(6))));
+        if (text == L"spin") Spin();
     } else if (type == VEK_EVENT_END) {
         Say(L"end");
         return VEK_EXEC_END;

@@ -1,6 +1,10 @@
 // Benchmark: one preparation pass over a batch of 999 generated drawings per process, run as the
 // batch command runs it (an emptied workspace, the pass from the first drawing to the last, then
-// the user's drawing loaded again), in process with the emulated host.
+// the user's drawing loaded again), in process with the emulated host. The drawings are like
+// real ones (A3 sheets with title frames, arcs, dashed lines, dimensions and notes, full-precision
+// coordinates, every third at 1:2, both frames off (0, 0)), and the user's drawing is a full sheet
+// of 999 such drawings composed before, so the pass starts by letting go of it and ends by
+// loading it again, as it does for a user who composes into a full sheet.
 //
 //   preparation_benchmark.exe            runs each pass in a process of its own, one after the other
 //   preparation_benchmark.exe figure     the figure-frame pass (scale policy 2) in this process
@@ -23,9 +27,7 @@
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 #include "shell/workspace.h"
-#include "support/drawing_fixture.h"
-
-using namespace testdrawing;
+#include "sheet_generator.h"
 
 namespace {
 
@@ -99,16 +101,30 @@ TIMED_IMPORT(kLookup, FindNextFileW, BOOL, (HANDLE search, LPWIN32_FIND_DATAW fo
 
 namespace {
 
-// About 3000 primitives in segments of 100, with comments and dimensions, both frames off (0, 0),
-// at a scale other than the user's drawing's so that every pass does its whole work.
-Json GeneratedDrawing(int n)
+bool WriteText(const std::wstring& path, const std::string& text)
 {
-    Json d = EmptyDrawing(0.5, 1.0);
-    SetOrigin(d, 1, 100.0 + n, 50.0);
-    SetOrigin(d, 2, -20.0, 10.0);
-    AddBenchmarkContent(d);
-    return d;
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
 }
+
+// A folder of the run's own below the temporary folder, removed with what is in it at the end.
+class RunFolder {
+public:
+    RunFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        path_ = std::wstring(temp) + L"tilomer-preparation-bench-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~RunFolder() { DeleteFolderTree((path_ + L"\\*.*").c_str()); }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
 
 void Row(const char* what, double seconds, double whole)
 {
@@ -118,21 +134,32 @@ void Row(const char* what, double seconds, double whole)
 // Runs one pass over a fresh batch in this process and prints where its time went.
 int RunPass(bool figurePass)
 {
-    TestFolder folder;
+    RunFolder folder;
     const std::wstring sources = folder.File(L"src");
     CreateDirectoryW(sources.c_str(), nullptr);
     g_tempFolder = (folder.File(L"ws") + L"\\").c_str();
 
-    std::printf("Generating %d drawings of about 3000 primitives...\n", kBatch);
+    std::printf("Generating %d drawings of about %d elements, and the user's sheet of as many...\n", kBatch,
+                sheetgen::kElementsPerDrawing);
     g_batchFiles.RemoveAll();
     for (int i = 0; i < kBatch; ++i) {
         const std::wstring path = sources + L"\\d" + std::to_wstring(i) + L".pls";
-        WriteDrawing(path, GeneratedDrawing(i));
+        if (!WriteText(path, sheetgen::DrawingFile(i, 100.0 + i, 50.0, -20.0, 10.0))) {
+            std::printf("cannot write %ls\n", path.c_str());
+            return 1;
+        }
         g_batchFiles.Add(path.c_str());
     }
-    // The user's drawing, recorded as the driver records it.
+    // The user's drawing, a full sheet, recorded as the driver records it.
     const std::wstring user = folder.File(L"user.pls");
-    WriteDrawing(user, EmptyDrawing(1.0, 1.0));
+    long long elements = 0;
+    if (!sheetgen::WriteComposedSheet(user, kBatch, elements)) {
+        std::printf("cannot write the user's sheet\n");
+        return 1;
+    }
+    // The user's sheet was saved a while before it was opened (the host trusts a file unchanged
+    // only when it is two seconds old).
+    Sleep(2500);
     if (VekHostOpenDrawing(user.c_str()) == VEK_FAILURE) {
         std::printf("the host cannot open the user's drawing\n");
         return 1;
@@ -152,18 +179,22 @@ int RunPass(bool figurePass)
             return 1;
         }
     }
+    const double restoreStart = Now();
     if (!RestoreHostDrawing()) {
         std::printf("the user's drawing cannot be loaded again\n");
         return 1;
     }
+    const double restore = Now() - restoreStart;
     const double whole = Now() - start;
     g_timing = false;
 
     const double own = whole - g_spent[kLoad] - g_spent[kSave] - g_spent[kClear] - g_spent[kPause];
     std::printf("%s over %d drawings, one pass in this process:\n",
                 figurePass ? "Figure-frame preparation" : "Origin normalisation", kBatch);
-    Row("whole pass", whole, whole);
-    Row("host: load", g_spent[kLoad], whole);
+    Row("whole pass, from the full sheet back to it", whole, whole);
+    Row("host: load (the last one is the restore of the sheet)", g_spent[kLoad], whole);
+    std::printf("  %-60s %8.3f s            %6.1f %%\n", "  of it: the restore of the user's full sheet", restore,
+                100.0 * restore / whole);
     Row(figurePass ? "host: save the copy" : "host: save the source back and the copy", g_spent[kSave], whole);
     Row("closing pause: host empties the drawing", g_spent[kClear], whole);
     Row("closing pause: Sleep (3)", g_spent[kPause], whole);
