@@ -477,7 +477,7 @@ TEST(DrawingFiles, OpeningAFileAgainGivesWhatItHoldsNow)
         CopyFileW(file.c_str(), fresh.c_str(), FALSE);
         OpenDrawing(fresh);
         EXPECT_EQ(Content(again), Content(DumpDrawing()));
-        EXPECT_EQ(again["path"], Utf8(file));
+        EXPECT_EQ(again["path"], Utf8FromWide(file));
         EXPECT_EQ(again["currentFrame"], 1);
         EXPECT_EQ(again["modified"], false);
         for (const Json& s : DumpSegments(again)) EXPECT_GT(s["id"].get<int>(), lastId);
