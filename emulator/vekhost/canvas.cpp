@@ -89,8 +89,10 @@ void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
     pixel = result;
 }
 
-void Canvas::HairLine(float x0, float y0, float x1, float y1, uint32_t colour)
+void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colour)
 {
+    // Doubles, so that a line reaching far beyond the picture stays straight inside it.
+    double x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
     bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     if (steep) {
         std::swap(x0, y0);
@@ -100,18 +102,17 @@ void Canvas::HairLine(float x0, float y0, float x1, float y1, uint32_t colour)
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    float dx = x1 - x0;
-    float gradient = dx < 1e-6f ? 0.0f : (y1 - y0) / dx;
-    int begin = static_cast<int>(std::floor(x0 + 0.5f));
-    int end = static_cast<int>(std::floor(x1 + 0.5f));
+    double dx = x1 - x0;
+    double gradient = dx < 1e-9 ? 0.0 : (y1 - y0) / dx;
     // Only the part inside the picture is walked.
     int limit = steep ? height_ : width_;
-    int from = std::max(begin, 0);
-    int to = std::min(end, limit - 1);
+    int from = static_cast<int>(std::max(std::floor(x0 + 0.5), 0.0));
+    int to = static_cast<int>(std::min(std::floor(x1 + 0.5), static_cast<double>(limit - 1)));
     for (int x = from; x <= to; ++x) {
-        float y = y0 + gradient * (static_cast<float>(x) - x0);
-        float base = std::floor(y);
-        float f = y - base;
+        double y = y0 + gradient * (x - x0);
+        if (y < -2.0 || y > (steep ? width_ : height_) + 1.0) continue;
+        double base = std::floor(y);
+        float f = static_cast<float>(y - base);
         int iy = static_cast<int>(base);
         if (steep) {
             Blend(iy, x, colour, 1.0f - f);

@@ -15,9 +15,8 @@ constexpr double kThinLine = 0.18;   // dimensions and previews
 constexpr double kDotRadius = 0.4;   // mm
 constexpr const wchar_t* kFont = L"NanumGothic";
 constexpr int kGridCells = 256;      // along the longer side of the extent
-constexpr int kMaxPolygonSteps = 4096;
-// Circles larger than this (pixels) are drawn as hairlines: GDI+ flattens huge curves slowly.
-constexpr float kLargestGdiCircle = 3000.0f;
+constexpr int kMaxCurveSteps = 8192;
+constexpr double kLargestGlyph = 2048.0; // em in pixels
 
 using Line = Sheet::Line;
 using Shape = Sheet::Shape;
@@ -69,7 +68,9 @@ private:
     Gdiplus::SolidBrush& BrushOf(Ink ink);
     Gdiplus::Font& FontOfSize(float pixels);
     bool ClipToView(float& x1, float& y1, float& x2, float& y2) const;
-    void Polygon(float cx, float cy, float r, float start, float sweep, Ink ink);
+    void CurveRuns(float cx, float cy, float r, double start, double sweep);
+    void Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep);
+    void FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink);
     void Text(const Shape& shape);
 
     Canvas& canvas_;
@@ -79,6 +80,8 @@ private:
     std::map<int, std::unique_ptr<Gdiplus::Pen>> pens_;
     std::map<int, std::unique_ptr<Gdiplus::SolidBrush>> brushes_;
     std::map<int, std::unique_ptr<Gdiplus::Font>> fonts_;
+    std::vector<Gdiplus::PointF> runs_; // CurveRuns: the points
+    std::vector<size_t> runStarts_;     // where each run starts in runs_
 };
 
 Gdiplus::Pen& Painter::PenOf(Ink ink, bool wide, int style)
@@ -133,8 +136,12 @@ void Painter::DrawLine(const Line& line)
         canvas_.HairLine(x1, y1, x2, y2, colour);
         return;
     }
+    const float fromX = x1, fromY = y1;
     if (!ClipToView(x1, y1, x2, y2)) return;
-    canvas_.Graphics().DrawLine(&PenOf(line.ink, line.wide, line.style), x1, y1, x2, y2);
+    Gdiplus::Pen& pen = PenOf(line.ink, line.wide, line.style);
+    // Dashes keep their places along the whole line when its start is cut off.
+    if (visibleDashes) pen.SetDashOffset(std::hypot(x1 - fromX, y1 - fromY) / pen.GetWidth());
+    canvas_.Graphics().DrawLine(&pen, x1, y1, x2, y2);
 }
 
 // Cuts a line to the view with a margin (Liang-Barsky), so that GDI+ never gets far-off points.
@@ -164,18 +171,98 @@ bool Painter::ClipToView(float& x1, float& y1, float& x2, float& y2) const
     return true;
 }
 
-// A circle or arc too small for a pen of its own: hairlines along it.
-void Painter::Polygon(float cx, float cy, float r, float start, float sweep, Ink ink)
+// The points of a circle or arc (screen pixels; angles counter-clockwise on paper) that lie near
+// the view, as runs of a polyline close enough to the curve that no pixel tells them apart. Only
+// the part of the curve that can be seen is walked, so that huge radii cost what small ones do;
+// GDI+ then only ever gets straight lines of moderate coordinates.
+void Painter::CurveRuns(float cx, float cy, float r, double start, double sweep)
 {
-    int steps = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) * r / 2.0f)), 4, kMaxPolygonSteps);
-    float px = cx + r * std::cos(start), py = cy - r * std::sin(start);
-    for (int i = 1; i <= steps; ++i) {
-        float t = start + sweep * i / steps;
-        float qx = cx + r * std::cos(t), qy = cy - r * std::sin(t);
-        canvas_.HairLine(px, py, qx, qy, InkColour(ink));
-        px = qx;
-        py = qy;
+    runs_.clear();
+    const double margin = 64.0;
+    const double bx0 = -margin, by0 = -margin, bx1 = view_.width + margin, by1 = view_.height + margin;
+    double nearX = std::clamp<double>(cx, bx0, bx1) - cx, nearY = std::clamp<double>(cy, by0, by1) - cy;
+    double farX = std::max(std::fabs(bx0 - cx), std::fabs(bx1 - cx));
+    double farY = std::max(std::fabs(by0 - cy), std::fabs(by1 - cy));
+    if (std::hypot(nearX, nearY) > r || std::hypot(farX, farY) < r) return;
+    // The angles under which the box is seen from the centre, unless the centre lies in it.
+    const bool around = cx >= bx0 && cx <= bx1 && cy >= by0 && cy <= by1;
+    double lo = start, hi = start + sweep;
+    if (!around) {
+        double reference = std::atan2(-((by0 + by1) / 2 - cy), (bx0 + bx1) / 2 - cx);
+        lo = hi = reference;
+        for (double x : {bx0, bx1})
+            for (double y : {by0, by1}) {
+                double a = std::remainder(std::atan2(-(y - cy), x - cx) - reference, 2 * kPi);
+                lo = std::min(lo, reference + a);
+                hi = std::max(hi, reference + a);
+            }
     }
+    // A chord strays r (1 - cos(step / 2)) from the curve: at most a fifth of a pixel.
+    double step = std::min(0.5, std::sqrt(1.6 / std::max<double>(r, 1e-3)));
+    for (int turn = around ? 0 : -1; turn <= (around ? 0 : 1); ++turn) {
+        double a0 = std::max(start, lo + turn * 2 * kPi), a1 = std::min(start + sweep, hi + turn * 2 * kPi);
+        if (a1 <= a0) continue;
+        int steps = std::clamp(static_cast<int>(std::ceil((a1 - a0) / step)), 1, kMaxCurveSteps);
+        size_t first = runs_.size();
+        for (int i = 0; i <= steps; ++i) {
+            double t = a0 + (a1 - a0) * i / steps;
+            runs_.push_back(Gdiplus::PointF(static_cast<float>(cx + r * std::cos(t)),
+                                            static_cast<float>(cy - r * std::sin(t))));
+        }
+        runStarts_.push_back(first);
+    }
+}
+
+void Painter::Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep)
+{
+    runStarts_.clear();
+    CurveRuns(cx, cy, r, start, sweep);
+    runStarts_.push_back(runs_.size());
+    bool pen = WidthPixels(shape.wide) > 1.5 || (Dashed(shape.style) && 1.5 * k_ >= 2.0);
+    for (size_t run = 0; run + 1 < runStarts_.size(); ++run) {
+        size_t from = runStarts_[run], to = runStarts_[run + 1];
+        if (to - from < 2) continue;
+        if (pen) {
+            canvas_.Graphics().DrawLines(&PenOf(shape.ink, shape.wide, shape.style), &runs_[from],
+                                         static_cast<INT>(to - from));
+            continue;
+        }
+        for (size_t i = from + 1; i < to; ++i)
+            canvas_.HairLine(runs_[i - 1].X, runs_[i - 1].Y, runs_[i].X, runs_[i].Y, InkColour(shape.ink));
+    }
+}
+
+// Fills the polygon, cut to the view first (Sutherland-Hodgman) so that GDI+ never sees far-off
+// corners.
+void Painter::FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink)
+{
+    const float margin = 8.0f;
+    const float bounds[4] = {-margin, -margin, view_.width + margin, view_.height + margin};
+    std::vector<Gdiplus::PointF> cut;
+    for (int side = 0; side < 4 && !polygon.empty(); ++side) {
+        auto inside = [&](const Gdiplus::PointF& p) {
+            switch (side) {
+            case 0: return p.X >= bounds[0];
+            case 1: return p.Y >= bounds[1];
+            case 2: return p.X <= bounds[2];
+            default: return p.Y <= bounds[3];
+            }
+        };
+        auto cross = [&](const Gdiplus::PointF& a, const Gdiplus::PointF& b) {
+            float t = side == 0 || side == 2 ? (bounds[side] - a.X) / (b.X - a.X) : (bounds[side] - a.Y) / (b.Y - a.Y);
+            return Gdiplus::PointF(a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y));
+        };
+        cut.clear();
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const Gdiplus::PointF& a = polygon[i];
+            const Gdiplus::PointF& b = polygon[(i + 1) % polygon.size()];
+            if (inside(a)) cut.push_back(a);
+            if (inside(a) != inside(b)) cut.push_back(cross(a, b));
+        }
+        polygon.swap(cut);
+    }
+    if (polygon.size() >= 3)
+        canvas_.Graphics().FillPolygon(&BrushOf(ink), polygon.data(), static_cast<INT>(polygon.size()));
 }
 
 void Painter::Text(const Shape& shape)
@@ -196,6 +283,18 @@ void Painter::Text(const Shape& shape)
         }
         canvas_.HairLine(sx + ux * start, sy + uy * start, sx + ux * (start + static_cast<float>(width)),
                          sy + uy * (start + static_cast<float>(width)), InkColour(shape.ink) | 0x808080);
+        return;
+    }
+    if (em > kLargestGlyph) {
+        // Far larger than the view: the box the text fills, not glyphs GDI+ would render for ages.
+        float w = static_cast<float>(width), h = static_cast<float>(height);
+        float vx = -uy, vy = ux; // up on screen
+        Gdiplus::PointF a(sx + ux * start, sy + uy * start);
+        Gdiplus::PointF corners[4] = {a, {a.X + ux * w, a.Y + uy * w}, {a.X + ux * w - vx * h, a.Y + uy * w - vy * h},
+                                      {a.X - vx * h, a.Y - vy * h}};
+        for (int i = 0; i < 4; ++i)
+            canvas_.HairLine(corners[i].X, corners[i].Y, corners[(i + 1) % 4].X, corners[(i + 1) % 4].Y,
+                             InkColour(shape.ink));
         return;
     }
     Gdiplus::Graphics& g = canvas_.Graphics();
@@ -229,14 +328,8 @@ void Painter::DrawShape(const Shape& shape)
         float sweep = shape.kind == Kind::Arc ? d[4] : static_cast<float>(2 * kPi);
         if (r < 0.75f) {
             canvas_.Blend(static_cast<int>(cx), static_cast<int>(cy), InkColour(shape.ink), 0.7f);
-        } else if ((r < 8.0f && WidthPixels(shape.wide) <= 1.5) || r > kLargestGdiCircle) {
-            Polygon(cx, cy, r, start, sweep, shape.ink);
-        } else if (shape.kind == Kind::Circle) {
-            canvas_.Graphics().DrawEllipse(&PenOf(shape.ink, shape.wide, shape.style), cx - r, cy - r, 2 * r, 2 * r);
         } else {
-            canvas_.Graphics().DrawArc(&PenOf(shape.ink, shape.wide, shape.style), cx - r, cy - r, 2 * r, 2 * r,
-                                       static_cast<float>(-start * 180.0 / kPi),
-                                       static_cast<float>(-sweep * 180.0 / kPi));
+            Curve(shape, cx, cy, r, start, sweep);
         }
         break;
     }
@@ -246,7 +339,12 @@ void Painter::DrawShape(const Shape& shape)
             canvas_.Blend(static_cast<int>(X(d[0])), static_cast<int>(Y(d[1])), InkColour(shape.ink), 1.0f);
             break;
         }
-        canvas_.Graphics().FillEllipse(&BrushOf(shape.ink), X(d[0]) - r, Y(d[1]) - r, 2 * r, 2 * r);
+        std::vector<Gdiplus::PointF> disc;
+        int steps = std::clamp(static_cast<int>(std::ceil(2 * kPi / std::sqrt(1.6 / r))), 8, kMaxCurveSteps);
+        for (int i = 0; i < steps; ++i)
+            disc.push_back(Gdiplus::PointF(X(d[0]) + r * static_cast<float>(std::cos(2 * kPi * i / steps)),
+                                           Y(d[1]) + r * static_cast<float>(std::sin(2 * kPi * i / steps))));
+        FillClipped(std::move(disc), shape.ink);
         break;
     }
     case Kind::Triangle: {
@@ -257,7 +355,7 @@ void Painter::DrawShape(const Shape& shape)
             canvas_.Blend(static_cast<int>(corners[0].X), static_cast<int>(corners[0].Y), InkColour(shape.ink), 0.7f);
             break;
         }
-        canvas_.Graphics().FillPolygon(&BrushOf(shape.ink), corners, 3);
+        FillClipped({corners[0], corners[1], corners[2]}, shape.ink);
         break;
     }
     case Kind::Text:
