@@ -1,5 +1,6 @@
 #include "model/model.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace model {
@@ -26,6 +27,7 @@ Drawing g_open;
 ElementIndex g_elements;
 ElementIndex g_previewElements;
 std::array<std::vector<int>, kResultListCount> g_lists;
+Changes g_changes;
 
 std::map<int, Segment>& SegmentsOfKind(bool transient)
 {
@@ -65,6 +67,7 @@ Drawing& Open()
 void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
+    NoteEverythingChanged();
     g_elements.clear();
     g_previewElements.clear();
     for (auto* segments : {&g_open.segments, &g_open.previews})
@@ -111,6 +114,7 @@ Segment& AddSegment(Segment segment)
     int id = segment.id;
     Segment& added = SegmentsOfKind(segment.transient).emplace(id, std::move(segment)).first->second;
     IndexSegment(added);
+    NoteSegmentChanged(added);
     return added;
 }
 
@@ -119,6 +123,7 @@ Element& AddElement(Segment& segment, Element element)
     element.id = NewElementId();
     segment.elements.push_back(std::move(element));
     IndexOf(segment)[segment.elements.back().id] = ElementRef{&segment, segment.elements.size() - 1};
+    NoteSegmentChanged(segment);
     return segment.elements.back();
 }
 
@@ -130,6 +135,7 @@ void DeleteSegment(int id)
     ElementIndex& index = IndexOf(*segment);
     for (const Element& element : segment->elements)
         index.erase(element.id);
+    NoteSegmentChanged(*segment);
     SegmentsOfKind(segment->transient).erase(id);
 }
 
@@ -137,6 +143,27 @@ void DropTransientSegments()
 {
     g_previewElements.clear();
     g_open.previews.clear();
+}
+
+void NoteSegmentChanged(const Segment& segment)
+{
+    if (!segment.transient && !g_changes.everything)
+        g_changes.segments.push_back(segment.id);
+}
+
+void NoteEverythingChanged()
+{
+    g_changes.everything = true;
+    g_changes.segments.clear();
+}
+
+Changes TakeChanges()
+{
+    Changes taken = std::move(g_changes);
+    g_changes = Changes{};
+    std::sort(taken.segments.begin(), taken.segments.end());
+    taken.segments.erase(std::unique(taken.segments.begin(), taken.segments.end()), taken.segments.end());
+    return taken;
 }
 
 int NewSegmentId()

@@ -46,6 +46,7 @@ bool Canvas::Resize(int width, int height)
     bits_ = static_cast<uint32_t*>(bits);
     width_ = width;
     height_ = height;
+    clip_ = RECT{0, 0, width, height};
     image_ = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppRGB,
                                                reinterpret_cast<BYTE*>(bits_));
     graphics_ = std::make_unique<Gdiplus::Graphics>(image_.get());
@@ -56,6 +57,34 @@ bool Canvas::Resize(int width, int height)
     return true;
 }
 
+void Canvas::SetClip(RECT rect)
+{
+    clip_ = RECT{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, width_),
+                 std::min<LONG>(rect.bottom, height_)};
+    graphics_->SetClip(Gdiplus::Rect(clip_.left, clip_.top, clip_.right - clip_.left, clip_.bottom - clip_.top));
+}
+
+void Canvas::ClearClip()
+{
+    clip_ = RECT{0, 0, width_, height_};
+    graphics_->ResetClip();
+}
+
+void Canvas::Scroll(int dx, int dy)
+{
+    if (std::abs(dx) >= width_ || std::abs(dy) >= height_) return;
+    const int w = width_ - std::abs(dx);
+    const int fromX = std::max(-dx, 0), toX = std::max(dx, 0);
+    auto row = [&](int y) {
+        std::memmove(bits_ + static_cast<size_t>(y + dy) * width_ + toX, bits_ + static_cast<size_t>(y) * width_ + fromX,
+                     static_cast<size_t>(w) * 4);
+    };
+    if (dy > 0)
+        for (int y = height_ - 1 - dy; y >= 0; --y) row(y);
+    else
+        for (int y = -dy; y < height_; ++y) row(y);
+}
+
 void Canvas::Fill(uint32_t colour)
 {
     std::fill(bits_, bits_ + static_cast<size_t>(width_) * height_, colour);
@@ -63,17 +92,17 @@ void Canvas::Fill(uint32_t colour)
 
 void Canvas::FillRect(int x0, int y0, int x1, int y1, uint32_t colour)
 {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_);
-    y1 = std::min(y1, height_);
+    x0 = std::max<int>(x0, clip_.left);
+    y0 = std::max<int>(y0, clip_.top);
+    x1 = std::min<int>(x1, clip_.right);
+    y1 = std::min<int>(y1, clip_.bottom);
     for (int y = y0; y < y1; ++y)
         std::fill(bits_ + static_cast<size_t>(y) * width_ + x0, bits_ + static_cast<size_t>(y) * width_ + x1, colour);
 }
 
 void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
 {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0.0f) return;
+    if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom || alpha <= 0.0f) return;
     uint32_t& pixel = bits_[static_cast<size_t>(y) * width_ + x];
     if (alpha >= 1.0f) {
         pixel = colour;

@@ -24,6 +24,12 @@ public:
     // GDI+ drawing into the picture.
     Gdiplus::Graphics& Graphics() { return *graphics_; }
 
+    // Limits every drawing (the fast paths and GDI+) to the rectangle until ClearClip.
+    void SetClip(RECT rect);
+    void ClearClip();
+    // Moves the picture by (dx, dy) pixels; what comes into view is left as it was.
+    void Scroll(int dx, int dy);
+
     void Fill(uint32_t colour);
     void FillRect(int x0, int y0, int x1, int y1, uint32_t colour);
     // Mixes colour into the pixel with weight alpha (0 to 1); outside pixels are left alone.
@@ -44,6 +50,7 @@ private:
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_ = nullptr;
     uint32_t* bits_ = nullptr;
+    RECT clip_ = {0, 0, 0, 0};
     std::unique_ptr<Gdiplus::Bitmap> image_;
     std::unique_ptr<Gdiplus::Graphics> graphics_;
 };

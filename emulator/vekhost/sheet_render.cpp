@@ -15,6 +15,12 @@ constexpr double kThinLine = 0.18;   // dimensions and previews
 constexpr double kDotRadius = 0.4;   // mm
 constexpr const wchar_t* kFont = L"NanumGothic";
 constexpr int kGridCells = 256;      // along the longer side of the extent
+// Cells narrower than this on screen show the density of their short shapes' ink.
+constexpr double kSketchPixels = 12.0;
+// Sketched ink: a pixel crossed by one line shows kInkShade x (1 - e^-1/kInkScale) of its colour,
+// a dense hatching at most kInkShade.
+constexpr double kInkShade = 0.6;
+constexpr double kInkScale = 2.5;
 constexpr int kMaxCurveSteps = 8192;
 constexpr double kLargestGlyph = 2048.0; // em in pixels
 
@@ -54,6 +60,8 @@ public:
 
     void DrawLine(const Line& line);
     void DrawShape(const Shape& shape);
+    // A cell's ink density (samples x samples, mm of line by sample) over its square on paper.
+    void Sketch(const float* ink, int samples, double x0, double y0, double size);
     void Dot(double x, double y, Ink ink)
     {
         canvas_.Blend(static_cast<int>(view_.ScreenX(x)), static_cast<int>(view_.ScreenY(y)),
@@ -120,6 +128,34 @@ Gdiplus::Font& Painter::FontOfSize(float pixels)
     if (!font)
         font = std::make_unique<Gdiplus::Font>(kFont, key / 4.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     return *font;
+}
+
+void Painter::Sketch(const float* ink, int samples, double x0, double y0, double size)
+{
+    constexpr int kSpan = static_cast<int>(kSketchPixels) + 3;
+    float pixels[kSpan][kSpan] = {};
+    const double left = std::floor(view_.ScreenX(x0)), top = std::floor(view_.ScreenY(y0 + size));
+    const double step = size / samples;
+    bool any = false;
+    for (int j = 0; j < samples; ++j)
+        for (int i = 0; i < samples; ++i) {
+            float mm = ink[j * samples + i];
+            if (mm <= 0.0f) continue;
+            int px = static_cast<int>(view_.ScreenX(x0 + (i + 0.5) * step) - left);
+            int py = static_cast<int>(view_.ScreenY(y0 + (j + 0.5) * step) - top);
+            if (px < 0 || py < 0 || px >= kSpan || py >= kSpan) continue;
+            pixels[py][px] += mm;
+            any = true;
+        }
+    if (!any) return;
+    const uint32_t colour = InkColour(Ink::Figure);
+    for (int py = 0; py < kSpan; ++py)
+        for (int px = 0; px < kSpan; ++px) {
+            if (pixels[py][px] <= 0.0f) continue;
+            double lengthPixels = pixels[py][px] * k_;
+            float alpha = static_cast<float>(kInkShade * (1.0 - std::exp(-lengthPixels / kInkScale)));
+            canvas_.Blend(static_cast<int>(left) + px, static_cast<int>(top) + py, colour, alpha);
+        }
 }
 
 void Painter::DrawLine(const Line& line)
@@ -415,32 +451,230 @@ uint32_t InkColour(Ink ink)
 void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
 {
     preview_ = preview;
-    lines_.clear();
-    shapes_.clear();
-    shapeBoxes_.clear();
     texts_.clear();
     cells_.clear();
-    extent_ = PaperBox();
+    cellsOfSegment_.clear();
+    newLines_.clear();
+    newShapes_.clear();
+    newBoxes_.clear();
+    count_ = 0;
     walk([](const VekViewItem* item, void* context) { static_cast<Sheet*>(context)->Take(*item); }, this);
-    Index();
+    PaperBox extent;
+    for (const Line& l : newLines_) extent.Add(LineBox(l));
+    for (const PaperBox& b : newBoxes_) extent.Add(b);
+    Grid(extent);
+    Distribute();
+    extent_ = extent;
+}
+
+PaperBox Sheet::Update()
+{
+    struct Walk {
+        Sheet* sheet;
+        std::vector<int> segments;
+    } walk{this, {}};
+    newLines_.clear();
+    newShapes_.clear();
+    newBoxes_.clear();
+    bool everything = VekHostWalkChanges(
+        [](int segment, void* context) { static_cast<Walk*>(context)->segments.push_back(segment); },
+        [](const VekViewItem* item, void* context) { static_cast<Walk*>(context)->sheet->Take(*item); }, &walk);
+    changed_ = PaperBox();
+    for (int segment : walk.segments) Drop(segment);
+    PaperBox grown = extent_;
+    for (const Line& l : newLines_) grown.Add(LineBox(l));
+    for (const PaperBox& b : newBoxes_) grown.Add(b);
+    double reach = std::max(grown.x1 - grown.x0, grown.y1 - grown.y0);
+    bool outgrown = !extent_.any || grown.x0 < originX_ - reach / 4 || grown.y0 < originY_ - reach / 4 ||
+                    grown.x1 > originX_ + columns_ * cellSize_ + reach / 4 ||
+                    grown.y1 > originY_ + rows_ * cellSize_ + reach / 4;
+    if (everything || (outgrown && (!newLines_.empty() || !newShapes_.empty()))) {
+        PaperBox before = extent_;
+        Read(&VekHostWalkDrawing, preview_);
+        before.Add(extent_);
+        return before;
+    }
+    Distribute();
+    extent_ = PaperBox();
+    for (const Cell& cell : cells_) extent_.Add(cell.box);
+    return changed_;
+}
+
+void Sheet::Grid(const PaperBox& extent)
+{
+    double w = extent.any ? std::max(extent.x1 - extent.x0, 1e-6) : 1.0;
+    double h = extent.any ? std::max(extent.y1 - extent.y0, 1e-6) : 1.0;
+    cellSize_ = std::max(w, h) / kGridCells;
+    columns_ = std::max(1, static_cast<int>(std::ceil(w / cellSize_)));
+    rows_ = std::max(1, static_cast<int>(std::ceil(h / cellSize_)));
+    originX_ = extent.any ? extent.x0 : 0.0;
+    originY_ = extent.any ? extent.y0 : 0.0;
+    cells_.assign(static_cast<size_t>(columns_) * rows_, Cell());
+}
+
+size_t Sheet::CellOf(double x, double y) const
+{
+    int c = static_cast<int>(std::clamp((x - originX_) / cellSize_, 0.0, columns_ - 1.0));
+    int r = static_cast<int>(std::clamp((y - originY_) / cellSize_, 0.0, rows_ - 1.0));
+    return static_cast<size_t>(r) * columns_ + c;
+}
+
+// Ink along the line, spread over the samples it crosses.
+void Sheet::AddInk(Cell& cell, size_t index, double x1, double y1, double x2, double y2, double weight) const
+{
+    double length = std::hypot(x2 - x1, y2 - y1);
+    double sample = cellSize_ / kSketch;
+    int pieces = std::clamp(static_cast<int>(length / sample) + 1, 1, kSketch * 2);
+    double cx0 = originX_ + static_cast<double>(index % columns_) * cellSize_;
+    double cy0 = originY_ + static_cast<double>(index / columns_) * cellSize_;
+    for (int i = 0; i < pieces; ++i) {
+        double t = (i + 0.5) / pieces;
+        int sx = std::clamp(static_cast<int>((x1 + (x2 - x1) * t - cx0) / sample), 0, kSketch - 1);
+        int sy = std::clamp(static_cast<int>((y1 + (y2 - y1) * t - cy0) / sample), 0, kSketch - 1);
+        cell.ink[sy * kSketch + sx] += static_cast<float>(weight * std::max(length, sample * 0.25) / pieces);
+    }
+}
+
+void Sheet::AddInkOf(Cell& cell, size_t index, const Shape& shape) const
+{
+    const float* d = shape.d;
+    switch (shape.kind) {
+    case Kind::Circle:
+    case Kind::Arc: {
+        // Along the curve, a chord at a time.
+        double start = shape.kind == Kind::Arc ? d[3] : 0.0, sweep = shape.kind == Kind::Arc ? d[4] : 2 * kPi;
+        int chords = std::clamp(static_cast<int>(d[2] * sweep / (cellSize_ / kSketch)) + 1, 1, 4 * kSketch);
+        for (int i = 0; i < chords; ++i) {
+            double a = start + sweep * i / chords, b = start + sweep * (i + 1) / chords;
+            AddInk(cell, index, d[0] + d[2] * std::cos(a), d[1] + d[2] * std::sin(a), d[0] + d[2] * std::cos(b),
+                   d[1] + d[2] * std::sin(b), 1.0);
+        }
+        break;
+    }
+    case Kind::Triangle:
+        AddInk(cell, index, d[0], d[1], (d[2] + d[4]) / 2, (d[3] + d[5]) / 2, 1.0);
+        break;
+    case Kind::Dot:
+        AddInk(cell, index, d[0], d[1], d[0], d[1], 1.0);
+        break;
+    case Kind::Text: {
+        // Text is drawn lighter than lines: a third of its length.
+        double width = TextWidthEm(Text(shape.text)) * d[3] / kCapHeight;
+        AddInk(cell, index, d[0], d[1], d[0] + width * std::cos(d[2]), d[1] + width * std::sin(d[2]), 0.3);
+        break;
+    }
+    }
+}
+
+void Sheet::Distribute()
+{
+    auto note = [&](int segment, size_t cell) {
+        if (segment < 0) return;
+        if (static_cast<size_t>(segment) >= cellsOfSegment_.size()) cellsOfSegment_.resize(segment + 1024);
+        std::vector<uint32_t>& cells = cellsOfSegment_[static_cast<size_t>(segment)];
+        if (cells.empty() || cells.back() != cell) cells.push_back(static_cast<uint32_t>(cell));
+    };
+    for (const Line& l : newLines_) {
+        size_t index = CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+        Cell& cell = cells_[index];
+        PaperBox box = LineBox(l);
+        cell.box.Add(box);
+        changed_.Add(box);
+        if (std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_) {
+            cell.longLines.push_back(l);
+        } else {
+            cell.lines.push_back(l);
+            AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+        }
+        note(l.segment, index);
+    }
+    for (size_t i = 0; i < newShapes_.size(); ++i) {
+        const Shape& s = newShapes_[i];
+        const PaperBox& box = newBoxes_[i];
+        size_t index = CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+        Cell& cell = cells_[index];
+        cell.box.Add(box);
+        changed_.Add(box);
+        if (s.kind != Kind::Text && std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_) {
+            cell.longShapes.push_back(s);
+        } else {
+            cell.shapes.push_back(s);
+            AddInkOf(cell, index, s);
+        }
+        note(s.segment, index);
+    }
+    count_ += newLines_.size() + newShapes_.size();
+    newLines_.clear();
+    newShapes_.clear();
+    newBoxes_.clear();
+}
+
+void Sheet::Drop(int segment)
+{
+    if (segment < 0 || static_cast<size_t>(segment) >= cellsOfSegment_.size()) return;
+    std::vector<uint32_t> cells;
+    cells.swap(cellsOfSegment_[static_cast<size_t>(segment)]);
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    for (uint32_t index : cells) {
+        Cell& cell = cells_[index];
+        auto dropLines = [&](std::vector<Line>& lines) {
+            auto end = std::remove_if(lines.begin(), lines.end(), [&](const Line& l) {
+                if (l.segment != segment) return false;
+                changed_.Add(LineBox(l));
+                return true;
+            });
+            count_ -= static_cast<size_t>(lines.end() - end);
+            lines.erase(end, lines.end());
+        };
+        auto dropShapes = [&](std::vector<Shape>& shapes) {
+            auto end = std::remove_if(shapes.begin(), shapes.end(), [&](const Shape& s) {
+                if (s.segment != segment) return false;
+                changed_.Add(ShapeBox(s, *this));
+                return true;
+            });
+            count_ -= static_cast<size_t>(shapes.end() - end);
+            shapes.erase(end, shapes.end());
+        };
+        dropLines(cell.lines);
+        dropLines(cell.longLines);
+        dropShapes(cell.shapes);
+        dropShapes(cell.longShapes);
+        Refresh(cell, index);
+    }
+}
+
+void Sheet::Refresh(Cell& cell, size_t index) const
+{
+    cell.box = PaperBox();
+    std::fill(std::begin(cell.ink), std::end(cell.ink), 0.0f);
+    for (const Line& l : cell.longLines) cell.box.Add(LineBox(l));
+    for (const Shape& s : cell.longShapes) cell.box.Add(ShapeBox(s, *this));
+    for (const Line& l : cell.lines) {
+        cell.box.Add(LineBox(l));
+        AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+    }
+    for (const Shape& s : cell.shapes) {
+        cell.box.Add(ShapeBox(s, *this));
+        AddInkOf(cell, index, s);
+    }
 }
 
 void Sheet::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
 {
     Line line{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
-              ink, static_cast<uint8_t>(style), wide};
+              segment_, ink, static_cast<uint8_t>(style), wide};
     if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
         return;
-    lines_.push_back(line);
-    extent_.Add(LineBox(line));
+    newLines_.push_back(line);
 }
 
-void Sheet::AddShape(Shape shape, const PaperBox& box)
+void Sheet::AddShape(const Shape& shape, const PaperBox& box)
 {
     if (!box.any) return;
-    shapes_.push_back(shape);
-    shapeBoxes_.push_back(box);
-    extent_.Add(box);
+    newShapes_.push_back(shape);
+    newShapes_.back().segment = segment_;
+    newBoxes_.push_back(box);
 }
 
 void Sheet::AddText(double x, double y, double angle, double height, bool centred, Ink ink,
@@ -509,6 +743,7 @@ void Sheet::AddDimension(const VekViewItem& item, Ink ink)
 
 void Sheet::Take(const VekViewItem& item)
 {
+    segment_ = item.segment;
     Ink ink = preview_ ? Ink::Preview : Ink::Figure;
     bool wide = !preview_ && item.segmentType == VEK_SEGMENT_FIGURE;
     const double* p = item.p;
@@ -558,56 +793,6 @@ void Sheet::Take(const VekViewItem& item)
     }
 }
 
-// Sorts lines and shapes by the grid cell of their middle; each cell keeps the box of its members.
-void Sheet::Index()
-{
-    cells_.clear();
-    if (!extent_.any) return;
-    double w = std::max(extent_.x1 - extent_.x0, 1e-6);
-    double h = std::max(extent_.y1 - extent_.y0, 1e-6);
-    double cell = std::max(w, h) / kGridCells;
-    int columns = std::max(1, static_cast<int>(std::ceil(w / cell)));
-    int rows = std::max(1, static_cast<int>(std::ceil(h / cell)));
-    auto cellOf = [&](double x, double y) {
-        int c = std::clamp(static_cast<int>((x - extent_.x0) / cell), 0, columns - 1);
-        int r = std::clamp(static_cast<int>((y - extent_.y0) / cell), 0, rows - 1);
-        return static_cast<size_t>(r) * columns + c;
-    };
-    std::vector<Cell> grid(static_cast<size_t>(columns) * rows);
-    std::vector<uint32_t> lineCell(lines_.size()), shapeCell(shapes_.size());
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        lineCell[i] = static_cast<uint32_t>(cellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2));
-        grid[lineCell[i]].lineEnd++;
-        grid[lineCell[i]].box.Add(LineBox(l));
-    }
-    for (size_t i = 0; i < shapes_.size(); ++i) {
-        const PaperBox& b = shapeBoxes_[i];
-        shapeCell[i] = static_cast<uint32_t>(cellOf((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2));
-        grid[shapeCell[i]].shapeEnd++;
-        grid[shapeCell[i]].box.Add(b);
-    }
-    uint32_t lineAt = 0, shapeAt = 0;
-    for (Cell& c : grid) {
-        c.lineBegin = lineAt;
-        lineAt += c.lineEnd;
-        c.lineEnd = c.lineBegin;
-        c.shapeBegin = shapeAt;
-        shapeAt += c.shapeEnd;
-        c.shapeEnd = c.shapeBegin;
-    }
-    std::vector<Line> lines(lines_.size());
-    std::vector<Shape> shapes(shapes_.size());
-    for (size_t i = 0; i < lines_.size(); ++i) lines[grid[lineCell[i]].lineEnd++] = lines_[i];
-    for (size_t i = 0; i < shapes_.size(); ++i) shapes[grid[shapeCell[i]].shapeEnd++] = shapes_[i];
-    lines_.swap(lines);
-    shapes_.swap(shapes);
-    shapeBoxes_.clear();
-    shapeBoxes_.shrink_to_fit();
-    for (Cell& c : grid)
-        if (c.box.any) cells_.push_back(c);
-}
-
 void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip) const
 {
     PaperBox area = view.Visible();
@@ -616,21 +801,30 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
                     std::min(area.y1, clip.y1), true};
     Painter painter(canvas, view, *this);
     const double k = view.pixelsPerMm;
-    for (const Cell& cell : cells_) {
+    auto lineInArea = [&](const Line& l) {
+        return !(std::max(l.x1, l.x2) < area.x0 || std::min(l.x1, l.x2) > area.x1 ||
+                 std::max(l.y1, l.y2) < area.y0 || std::min(l.y1, l.y2) > area.y1);
+    };
+    const bool sketch = cellSize_ * k < kSketchPixels;
+    for (size_t index = 0; index < cells_.size(); ++index) {
+        const Cell& cell = cells_[index];
         if (!cell.box.Intersects(area)) continue;
-        if ((cell.box.x1 - cell.box.x0) * k < 1.0 && (cell.box.y1 - cell.box.y0) * k < 1.0) {
-            Ink ink = cell.lineBegin < cell.lineEnd ? lines_[cell.lineBegin].ink : shapes_[cell.shapeBegin].ink;
-            painter.Dot((cell.box.x0 + cell.box.x1) / 2, (cell.box.y0 + cell.box.y1) / 2, ink);
+        for (const Line& l : cell.longLines)
+            if (lineInArea(l)) painter.DrawLine(l);
+        for (const Shape& s : cell.longShapes)
+            if (ShapeBox(s, *this).Intersects(area)) painter.DrawShape(s);
+        double x0 = originX_ + static_cast<double>(index % columns_) * cellSize_;
+        double y0 = originY_ + static_cast<double>(index / columns_) * cellSize_;
+        // A cell at the edge of the grid may hold shapes added beyond it since: those are drawn.
+        bool inSquare = cell.box.x0 >= x0 - cellSize_ && cell.box.x1 <= x0 + 2 * cellSize_ &&
+                        cell.box.y0 >= y0 - cellSize_ && cell.box.y1 <= y0 + 2 * cellSize_;
+        if (sketch && inSquare) {
+            painter.Sketch(cell.ink, kSketch, x0, y0, cellSize_);
             continue;
         }
-        for (uint32_t i = cell.lineBegin; i < cell.lineEnd; ++i) {
-            const Line& l = lines_[i];
-            if (std::max(l.x1, l.x2) < area.x0 || std::min(l.x1, l.x2) > area.x1 ||
-                std::max(l.y1, l.y2) < area.y0 || std::min(l.y1, l.y2) > area.y1)
-                continue;
-            painter.DrawLine(l);
-        }
-        for (uint32_t i = cell.shapeBegin; i < cell.shapeEnd; ++i)
-            if (ShapeBox(shapes_[i], *this).Intersects(area)) painter.DrawShape(shapes_[i]);
+        for (const Line& l : cell.lines)
+            if (lineInArea(l)) painter.DrawLine(l);
+        for (const Shape& s : cell.shapes)
+            if (ShapeBox(s, *this).Intersects(area)) painter.DrawShape(s);
     }
 }

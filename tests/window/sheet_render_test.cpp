@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "canvas.h"
@@ -97,8 +98,9 @@ std::vector<ArcSpot> Arcs()
     return arcs;
 }
 
-// Arcs, seen from the whole sheet to a thousandth of a millimetre a pixel, centred on the arc:
-// each view paints, and the arc's middle is inked at the centre of the view.
+// Arcs, seen from the whole sheet to a hundred-thousandth of a millimetre a pixel, centred on
+// the arc: each view paints, and the arc's middle is inked at the centre of the view (lightly
+// where the view is far out and small shapes show as the density of their ink).
 TEST_F(SheetRender, ArcsAtEveryZoomAreDrawnWhereTheyLie)
 {
     std::vector<ArcSpot> arcs = Arcs();
@@ -109,7 +111,7 @@ TEST_F(SheetRender, ArcsAtEveryZoomAreDrawnWhereTheyLie)
             view_.centreX = arcs[a].x;
             view_.centreY = arcs[a].y;
             Paint();
-            EXPECT_LT(Darkest(kWidth / 2, kHeight / 2, 2), 160) << "arc " << a << " at " << zoom << "x";
+            EXPECT_LT(Darkest(kWidth / 2, kHeight / 2, 2), 230) << "arc " << a << " at " << zoom << "x";
         }
     }
 }
@@ -134,6 +136,79 @@ TEST_F(SheetRender, SweepOfZoomsAndCentresPaints)
     for (int y = 0; y < kHeight; y += 4)
         for (int x = 0; x < kWidth; x += 4) inked += Darkest(x, y, 0) < 200;
     EXPECT_GT(inked, 500);
+}
+
+// The 8 x 8 pixel blocks where the pictures of two sheets at the view differ clearly in ink (the
+// order of anti-aliased blending, and the cells of far views, may differ a little).
+int Differences(const Sheet& a, const Sheet& b, const ViewTransform& view)
+{
+    Canvas one, two;
+    one.Resize(view.width, view.height);
+    two.Resize(view.width, view.height);
+    a.Draw(one, view, view.Visible());
+    b.Draw(two, view, view.Visible());
+    int differences = 0;
+    for (int by = 0; by + 8 <= view.height; by += 8)
+        for (int bx = 0; bx + 8 <= view.width; bx += 8) {
+            int ink = 0;
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x)
+                    ink += GetGValue(GetPixel(two.Dc(), x, y)) - GetGValue(GetPixel(one.Dc(), x, y));
+            differences += std::abs(ink) > 64 * 24;
+        }
+    return differences;
+}
+
+// What a command does to the drawing (a drawing inserted, moved, a segment deleted) reaches the
+// view through its changes alone: afterwards it shows what a fresh read shows, at the fit view and
+// zoomed in, and the paper it reports as changed covers the old and the new places.
+TEST_F(SheetRender, FollowsWhatCommandsChange)
+{
+    const std::wstring part = folder_.File(L"part.pls");
+    WriteDrawing(part, SheetLikeDrawing(4, 1500));
+    VekHostWalkChanges(nullptr, nullptr, nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        double x0, y0, x1, y1; // paper that must be reported changed
+    };
+    const Step steps[] = {
+        {"insert", [&] { ASSERT_EQ(VekFilInsertCadDrawing2(part.c_str(), {1400, 10}, 0.0, 3, 0), VEK_OK); },
+         1430, 90, 1790, 270},
+        {"move", [&] { ASSERT_EQ(VekSgmEditSegment2(3, {0, 0}, {-450, -320}, 0.0, 1.0, 0, 4), VEK_OK); },
+         980, -230, 1790, 270},
+        {"delete", [&] {
+             int handle = VekIddOpenApIdData(4, 0);
+             VekIdEntry entry;
+             ASSERT_EQ(VekIddGetHeadApIdData(handle, &entry), 0);
+             VekIddCloseApIdData(handle);
+             ASSERT_EQ(VekSgmDeleteSegment(entry.segment), VEK_OK);
+         }, 0, 0, 0, 0},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        PaperBox changed = sheet_.Update();
+        ASSERT_TRUE(changed.any) << step.what;
+        if (step.x1 > step.x0) {
+            EXPECT_LE(changed.x0, step.x0) << step.what;
+            EXPECT_LE(changed.y0, step.y0) << step.what;
+            EXPECT_GE(changed.x1, step.x1) << step.what;
+            EXPECT_GE(changed.y1, step.y1) << step.what;
+        }
+        Sheet fresh;
+        fresh.Read(&VekHostWalkDrawing, false);
+        EXPECT_EQ(sheet_.ShapeCount(), fresh.ShapeCount()) << step.what;
+        // A drawing left behind or missing differs in far more blocks than a third of its own.
+        ViewTransform view = view_;
+        view.Fit(fresh.Extent());
+        auto third = [&] { return static_cast<int>(420 * view.pixelsPerMm / 8 * 297 * view.pixelsPerMm / 8 / 3); };
+        EXPECT_LT(Differences(sheet_, fresh, view), third()) << step.what << " at the fit view";
+        view.pixelsPerMm *= 6;
+        view.centreX = 1200;
+        view.centreY = 0;
+        EXPECT_LT(Differences(sheet_, fresh, view), 20) << step.what << " zoomed in";
+    }
+    EXPECT_FALSE(sheet_.Update().any) << "nothing changed since";
 }
 
 } // namespace
