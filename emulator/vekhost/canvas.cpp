@@ -96,6 +96,7 @@ void Canvas::FillRect(int x0, int y0, int x1, int y1, uint32_t colour)
     y0 = std::max<int>(y0, clip_.top);
     x1 = std::min<int>(x1, clip_.right);
     y1 = std::min<int>(y1, clip_.bottom);
+    if (x0 >= x1) return;
     for (int y = y0; y < y1; ++y)
         std::fill(bits_ + static_cast<size_t>(y) * width_ + x0, bits_ + static_cast<size_t>(y) * width_ + x1, colour);
 }
