@@ -109,14 +109,11 @@ void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
         pixel = colour;
         return;
     }
-    uint32_t a = static_cast<uint32_t>(alpha * 256.0f);
-    uint32_t result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        uint32_t p = (pixel >> shift) & 0xff;
-        uint32_t c = (colour >> shift) & 0xff;
-        result |= ((p * (256 - a) + c * a) >> 8) << shift;
-    }
-    pixel = result;
+    // Red and blue in one multiplication, green in another.
+    uint32_t a = static_cast<uint32_t>(alpha * 256.0f), b = 256 - a;
+    uint32_t redBlue = (((pixel & 0xff00ff) * b + (colour & 0xff00ff) * a) >> 8) & 0xff00ff;
+    uint32_t green = (((pixel & 0x00ff00) * b + (colour & 0x00ff00) * a) >> 8) & 0x00ff00;
+    pixel = redBlue | green;
 }
 
 void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colour)

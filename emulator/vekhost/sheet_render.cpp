@@ -16,13 +16,15 @@ constexpr double kDotRadius = 0.4;   // mm
 constexpr const wchar_t* kFont = L"NanumGothic";
 constexpr int kGridCells = 256;      // along the longer side of the extent
 // Cells narrower than this on screen show the density of their short shapes' ink.
-constexpr double kSketchPixels = 12.0;
-// Sketched ink: a pixel crossed by one line shows kInkShade x (1 - e^-1/kInkScale) of its colour,
-// a dense hatching at most kInkShade.
-constexpr double kInkShade = 0.6;
-constexpr double kInkScale = 2.5;
+constexpr double kSketchPixels = 24.0;
+constexpr double kCoarsePixels = 6.0; // ... and their coarse sketch below this
+// Sketched ink: a pixel crossed by one line shows kInkShade / (1 + kInkScale) of its colour, a
+// dense hatching at most kInkShade.
+constexpr double kInkShade = 0.65;
+constexpr double kInkScale = 2.0;
 constexpr int kMaxCurveSteps = 8192;
 constexpr double kLargestGlyph = 2048.0; // em in pixels
+constexpr double kWidestOwnStroke = 4.0;  // pixels
 
 using Line = Sheet::Line;
 using Shape = Sheet::Shape;
@@ -79,6 +81,7 @@ private:
     void CurveRuns(float cx, float cy, float r, double start, double sweep);
     void Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep);
     void FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink);
+    void Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool wide, int style, double phase);
     void Text(const Shape& shape);
 
     Canvas& canvas_;
@@ -133,27 +136,28 @@ Gdiplus::Font& Painter::FontOfSize(float pixels)
 void Painter::Sketch(const float* ink, int samples, double x0, double y0, double size)
 {
     constexpr int kSpan = static_cast<int>(kSketchPixels) + 3;
-    float pixels[kSpan][kSpan] = {};
+    constexpr int kMaxSamples = Sheet::kSketch;
+    float pixels[kSpan][kSpan];
     const double left = std::floor(view_.ScreenX(x0)), top = std::floor(view_.ScreenY(y0 + size));
     const double step = size / samples;
-    bool any = false;
-    for (int j = 0; j < samples; ++j)
-        for (int i = 0; i < samples; ++i) {
-            float mm = ink[j * samples + i];
-            if (mm <= 0.0f) continue;
-            int px = static_cast<int>(view_.ScreenX(x0 + (i + 0.5) * step) - left);
-            int py = static_cast<int>(view_.ScreenY(y0 + (j + 0.5) * step) - top);
-            if (px < 0 || py < 0 || px >= kSpan || py >= kSpan) continue;
-            pixels[py][px] += mm;
-            any = true;
-        }
-    if (!any) return;
+    int column[kMaxSamples] = {}, row[kMaxSamples] = {};
+    const int n = std::min(samples, kMaxSamples);
+    for (int i = 0; i < n; ++i) {
+        column[i] = std::clamp(static_cast<int>(view_.ScreenX(x0 + (i + 0.5) * step) - left), 0, kSpan - 1);
+        row[i] = std::clamp(static_cast<int>(view_.ScreenY(y0 + (i + 0.5) * step) - top), 0, kSpan - 1);
+    }
+    const int right = column[n - 1], bottom = row[0];
+    for (int py = 0; py <= bottom; ++py)
+        std::fill(pixels[py], pixels[py] + right + 1, 0.0f);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) pixels[row[j]][column[i]] += ink[j * samples + i];
     const uint32_t colour = InkColour(Ink::Figure);
-    for (int py = 0; py < kSpan; ++py)
-        for (int px = 0; px < kSpan; ++px) {
-            if (pixels[py][px] <= 0.0f) continue;
-            double lengthPixels = pixels[py][px] * k_;
-            float alpha = static_cast<float>(kInkShade * (1.0 - std::exp(-lengthPixels / kInkScale)));
+    for (int py = 0; py <= bottom; ++py)
+        for (int px = 0; px <= right; ++px) {
+            float mm = pixels[py][px];
+            if (mm <= 0.0f) continue;
+            double length = mm * k_; // pixels of line in the pixel
+            float alpha = static_cast<float>(kInkShade * length / (length + kInkScale));
             canvas_.Blend(static_cast<int>(left) + px, static_cast<int>(top) + py, colour, alpha);
         }
 }
@@ -174,10 +178,84 @@ void Painter::DrawLine(const Line& line)
     }
     const float fromX = x1, fromY = y1;
     if (!ClipToView(x1, y1, x2, y2)) return;
-    Gdiplus::Pen& pen = PenOf(line.ink, line.wide, line.style);
     // Dashes keep their places along the whole line when its start is cut off.
-    if (visibleDashes) pen.SetDashOffset(std::hypot(x1 - fromX, y1 - fromY) / pen.GetWidth());
-    canvas_.Graphics().DrawLine(&pen, x1, y1, x2, y2);
+    const Gdiplus::PointF ends[2] = {{x1, y1}, {x2, y2}};
+    Stroke(ends, 2, line.ink, line.wide, line.style, std::hypot(x1 - fromX, y1 - fromY));
+}
+
+// A polyline with the pen of the ink, width and line style, dashes starting `phase` pixels into
+// their pattern. Up to a few pixels wide it is drawn with hairlines side by side (GDI+ pens cost
+// about a hundred times as much under wine); wider, with a GDI+ pen.
+void Painter::Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool wide, int style, double phase)
+{
+    const double width = std::max(1.0, WidthPixels(wide));
+    const bool dashes = Dashed(style) && 1.5 * k_ >= 2.0;
+    if (width > kWidestOwnStroke) {
+        Gdiplus::Pen& pen = PenOf(ink, wide, style);
+        if (dashes) pen.SetDashOffset(static_cast<float>(phase / pen.GetWidth()));
+        canvas_.Graphics().DrawLines(&pen, points, static_cast<INT>(count));
+        return;
+    }
+    double pattern[4] = {1e30, 0, 0, 0};
+    int parts = 1;
+    if (dashes && style == 2) {
+        pattern[0] = 3.0 * k_;
+        pattern[1] = 1.5 * k_;
+        parts = 2;
+    } else if (dashes) {
+        pattern[0] = 6.0 * k_;
+        pattern[1] = 1.5 * k_;
+        pattern[2] = 1.0 * k_;
+        pattern[3] = 1.5 * k_;
+        parts = 4;
+    }
+    double period = 0.0;
+    for (int i = 0; i < parts; ++i) period += pattern[i];
+    // Where in the pattern the stroke starts.
+    int part = 0;
+    double left = pattern[0];
+    if (parts > 1) {
+        double into = std::fmod(phase, period);
+        while (into >= pattern[part]) {
+            into -= pattern[part];
+            part = (part + 1) % parts;
+        }
+        left = pattern[part] - into;
+    }
+    const uint32_t colour = InkColour(ink);
+    auto thick = [&](double ax, double ay, double bx, double by) {
+        double length = std::hypot(bx - ax, by - ay);
+        if (width <= 1.5 || length <= 0.0) {
+            canvas_.HairLine(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
+                             static_cast<float>(by), colour);
+            return;
+        }
+        double nx = -(by - ay) / length, ny = (bx - ax) / length;
+        int lines = static_cast<int>(std::ceil(width));
+        for (int i = 0; i < lines; ++i) {
+            double o = -(width - 1.0) / 2 + (width - 1.0) * i / std::max(1, lines - 1);
+            canvas_.HairLine(static_cast<float>(ax + nx * o), static_cast<float>(ay + ny * o),
+                             static_cast<float>(bx + nx * o), static_cast<float>(by + ny * o), colour);
+        }
+    };
+    for (size_t i = 1; i < count; ++i) {
+        double ax = points[i - 1].X, ay = points[i - 1].Y, bx = points[i].X, by = points[i].Y;
+        double length = std::hypot(bx - ax, by - ay);
+        double at = 0.0;
+        while (at < length) {
+            double run = std::min(left, length - at);
+            if (part % 2 == 0) {
+                double t0 = at / length, t1 = (at + run) / length;
+                thick(ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1, ay + (by - ay) * t1);
+            }
+            at += run;
+            left -= run;
+            if (left <= 0.0) {
+                part = (part + 1) % parts;
+                left = pattern[part];
+            }
+        }
+    }
 }
 
 // Cuts a line to the view with a margin (Liang-Barsky), so that GDI+ never gets far-off points.
@@ -254,17 +332,9 @@ void Painter::Curve(const Shape& shape, float cx, float cy, float r, double star
     runStarts_.clear();
     CurveRuns(cx, cy, r, start, sweep);
     runStarts_.push_back(runs_.size());
-    bool pen = WidthPixels(shape.wide) > 1.5 || (Dashed(shape.style) && 1.5 * k_ >= 2.0);
     for (size_t run = 0; run + 1 < runStarts_.size(); ++run) {
         size_t from = runStarts_[run], to = runStarts_[run + 1];
-        if (to - from < 2) continue;
-        if (pen) {
-            canvas_.Graphics().DrawLines(&PenOf(shape.ink, shape.wide, shape.style), &runs_[from],
-                                         static_cast<INT>(to - from));
-            continue;
-        }
-        for (size_t i = from + 1; i < to; ++i)
-            canvas_.HairLine(runs_[i - 1].X, runs_[i - 1].Y, runs_[i].X, runs_[i].Y, InkColour(shape.ink));
+        if (to - from >= 2) Stroke(&runs_[from], to - from, shape.ink, shape.wide, shape.style, 0.0);
     }
 }
 
@@ -453,7 +523,8 @@ void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
     preview_ = preview;
     texts_.clear();
     cells_.clear();
-    cellsOfSegment_.clear();
+    cellPool_.clear();
+    spans_.clear();
     newLines_.clear();
     newShapes_.clear();
     newBoxes_.clear();
@@ -462,9 +533,10 @@ void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
     PaperBox extent;
     for (const Line& l : newLines_) extent.Add(LineBox(l));
     for (const PaperBox& b : newBoxes_) extent.Add(b);
-    Grid(extent);
+    Grid(extent, newLines_.size() + newShapes_.size());
     Distribute();
     extent_ = extent;
+    readCount_ = count_;
 }
 
 PaperBox Sheet::Update()
@@ -488,7 +560,10 @@ PaperBox Sheet::Update()
     bool outgrown = !extent_.any || grown.x0 < originX_ - reach / 4 || grown.y0 < originY_ - reach / 4 ||
                     grown.x1 > originX_ + columns_ * cellSize_ + reach / 4 ||
                     grown.y1 > originY_ + rows_ * cellSize_ + reach / 4;
-    if (everything || (outgrown && (!newLines_.empty() || !newShapes_.empty()))) {
+    // A grid made for far fewer shapes would make its cells crowded: read again, which costs
+    // what the shapes added since cost at most.
+    bool crowded = count_ + newLines_.size() + newShapes_.size() > 4 * readCount_ + 1024;
+    if (everything || ((outgrown || crowded) && (!newLines_.empty() || !newShapes_.empty()))) {
         PaperBox before = extent_;
         Read(&VekHostWalkDrawing, preview_);
         before.Add(extent_);
@@ -500,16 +575,19 @@ PaperBox Sheet::Update()
     return changed_;
 }
 
-void Sheet::Grid(const PaperBox& extent)
+void Sheet::Grid(const PaperBox& extent, size_t shapes)
 {
+    // About eight shapes a cell at least, at most kGridCells along the longer side.
+    const int along = std::clamp(static_cast<int>(std::sqrt(shapes / 8.0)), 1, kGridCells);
     double w = extent.any ? std::max(extent.x1 - extent.x0, 1e-6) : 1.0;
     double h = extent.any ? std::max(extent.y1 - extent.y0, 1e-6) : 1.0;
-    cellSize_ = std::max(w, h) / kGridCells;
+    cellSize_ = std::max(w, h) / along;
     columns_ = std::max(1, static_cast<int>(std::ceil(w / cellSize_)));
     rows_ = std::max(1, static_cast<int>(std::ceil(h / cellSize_)));
     originX_ = extent.any ? extent.x0 : 0.0;
     originY_ = extent.any ? extent.y0 : 0.0;
     cells_.assign(static_cast<size_t>(columns_) * rows_, Cell());
+    stamp_.assign(cells_.size(), -1);
 }
 
 size_t Sheet::CellOf(double x, double y) const
@@ -568,19 +646,40 @@ void Sheet::AddInkOf(Cell& cell, size_t index, const Shape& shape) const
 
 void Sheet::Distribute()
 {
-    auto note = [&](int segment, size_t cell) {
-        if (segment < 0) return;
-        if (static_cast<size_t>(segment) >= cellsOfSegment_.size()) cellsOfSegment_.resize(segment + 1024);
-        std::vector<uint32_t>& cells = cellsOfSegment_[static_cast<size_t>(segment)];
-        if (cells.empty() || cells.back() != cell) cells.push_back(static_cast<uint32_t>(cell));
+    // Every shape's cell first, so that each cell's lists are allocated once: many small
+    // reallocations are slow with the heap of wine.
+    auto isLong = [&](const PaperBox& box) { return std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_; };
+    std::vector<uint32_t> lineCells(newLines_.size()), shapeCells(newShapes_.size());
+    std::vector<uint32_t> counts(cells_.size() * 2, 0);
+    for (size_t i = 0; i < newLines_.size(); ++i) {
+        const Line& l = newLines_[i];
+        lineCells[i] = static_cast<uint32_t>(CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2));
+        counts[lineCells[i] * 2]++;
+    }
+    for (size_t i = 0; i < newShapes_.size(); ++i) {
+        const PaperBox& box = newBoxes_[i];
+        shapeCells[i] = static_cast<uint32_t>(CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2));
+        counts[shapeCells[i] * 2 + 1]++;
+    }
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        if (counts[c * 2]) cells_[c].lines.reserve(cells_[c].lines.size() + counts[c * 2]);
+        if (counts[c * 2 + 1]) cells_[c].shapes.reserve(cells_[c].shapes.size() + counts[c * 2 + 1]);
+    }
+    // The cells of each segment, noted once per run of its shapes in a cell.
+    std::vector<std::pair<int, uint32_t>> held;
+    auto note = [&](int segment, uint32_t cell) {
+        if (segment < 0 || stamp_[cell] == segment) return;
+        stamp_[cell] = segment;
+        held.emplace_back(segment, cell);
     };
-    for (const Line& l : newLines_) {
-        size_t index = CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+    for (size_t i = 0; i < newLines_.size(); ++i) {
+        const Line& l = newLines_[i];
+        uint32_t index = lineCells[i];
         Cell& cell = cells_[index];
         PaperBox box = LineBox(l);
         cell.box.Add(box);
         changed_.Add(box);
-        if (std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_) {
+        if (isLong(box)) {
             cell.longLines.push_back(l);
         } else {
             cell.lines.push_back(l);
@@ -591,17 +690,45 @@ void Sheet::Distribute()
     for (size_t i = 0; i < newShapes_.size(); ++i) {
         const Shape& s = newShapes_[i];
         const PaperBox& box = newBoxes_[i];
-        size_t index = CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+        uint32_t index = shapeCells[i];
         Cell& cell = cells_[index];
         cell.box.Add(box);
         changed_.Add(box);
-        if (s.kind != Kind::Text && std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_) {
+        if (s.kind != Kind::Text && isLong(box)) {
             cell.longShapes.push_back(s);
         } else {
             cell.shapes.push_back(s);
             AddInkOf(cell, index, s);
         }
         note(s.segment, index);
+    }
+    for (const auto& [segment, cell] : held) stamp_[cell] = -1;
+    for (size_t c = 0; c < cells_.size(); ++c)
+        if (counts[c * 2] || counts[c * 2 + 1]) Coarsen(cells_[c]);
+    // Grouped by segment into the pool (a counting sort over the segments met).
+    int top = -1;
+    for (const auto& h : held) top = std::max(top, h.first);
+    if (top >= 0 && static_cast<size_t>(top) >= spans_.size()) spans_.resize(static_cast<size_t>(top) + 1, {0u, 0u});
+    {
+        std::vector<int> segments;
+        for (const auto& h : held) {
+            auto& span = spans_[static_cast<size_t>(h.first)];
+            if (span.second == 0) segments.push_back(h.first);
+            span.second++;
+        }
+        // Spans of the segments met start at the pool's end, in the order met.
+        uint32_t offset = static_cast<uint32_t>(cellPool_.size());
+        for (int segment : segments) {
+            auto& span = spans_[static_cast<size_t>(segment)];
+            uint32_t n = span.second;
+            span = {offset, 0u};
+            offset += n;
+        }
+        cellPool_.resize(offset);
+        for (const auto& h : held) {
+            auto& span = spans_[static_cast<size_t>(h.first)];
+            cellPool_[span.first + span.second++] = h.second;
+        }
     }
     count_ += newLines_.size() + newShapes_.size();
     newLines_.clear();
@@ -611,9 +738,10 @@ void Sheet::Distribute()
 
 void Sheet::Drop(int segment)
 {
-    if (segment < 0 || static_cast<size_t>(segment) >= cellsOfSegment_.size()) return;
-    std::vector<uint32_t> cells;
-    cells.swap(cellsOfSegment_[static_cast<size_t>(segment)]);
+    if (segment < 0 || static_cast<size_t>(segment) >= spans_.size()) return;
+    auto& span = spans_[static_cast<size_t>(segment)];
+    std::vector<uint32_t> cells(cellPool_.begin() + span.first, cellPool_.begin() + span.first + span.second);
+    span = {0u, 0u};
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     for (uint32_t index : cells) {
@@ -644,6 +772,14 @@ void Sheet::Drop(int segment)
     }
 }
 
+void Sheet::Coarsen(Cell& cell)
+{
+    constexpr int kStep = kSketch / kCoarse;
+    std::fill(std::begin(cell.coarse), std::end(cell.coarse), 0.0f);
+    for (int j = 0; j < kSketch; ++j)
+        for (int i = 0; i < kSketch; ++i) cell.coarse[(j / kStep) * kCoarse + i / kStep] += cell.ink[j * kSketch + i];
+}
+
 void Sheet::Refresh(Cell& cell, size_t index) const
 {
     cell.box = PaperBox();
@@ -658,6 +794,7 @@ void Sheet::Refresh(Cell& cell, size_t index) const
         cell.box.Add(ShapeBox(s, *this));
         AddInkOf(cell, index, s);
     }
+    Coarsen(cell);
 }
 
 void Sheet::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
@@ -819,7 +956,8 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
         bool inSquare = cell.box.x0 >= x0 - cellSize_ && cell.box.x1 <= x0 + 2 * cellSize_ &&
                         cell.box.y0 >= y0 - cellSize_ && cell.box.y1 <= y0 + 2 * cellSize_;
         if (sketch && inSquare) {
-            painter.Sketch(cell.ink, kSketch, x0, y0, cellSize_);
+            if (cellSize_ * k <= kCoarsePixels) painter.Sketch(cell.coarse, kCoarse, x0, y0, cellSize_);
+            else painter.Sketch(cell.ink, kSketch, x0, y0, cellSize_);
             continue;
         }
         for (const Line& l : cell.lines)

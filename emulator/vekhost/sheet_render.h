@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class Ink : uint8_t { Figure, Dimension, Preview };
@@ -53,7 +54,8 @@ public:
         int segment = 0;
     };
 
-    static constexpr int kSketch = 8; // ink density samples along each side of a cell
+    static constexpr int kSketch = 16; // ink density samples along each side of a cell
+    static constexpr int kCoarse = 4;  // ... and in the sketch for cells of a few pixels
 
 private:
     struct Cell {
@@ -63,6 +65,7 @@ private:
         std::vector<Line> longLines;   // at least a cell long: drawn even where the cell is small
         std::vector<Shape> longShapes;
         float ink[kSketch * kSketch] = {}; // mm of short lines (and the like) by part of the cell
+        float coarse[kCoarse * kCoarse] = {}; // the same in fewer, larger parts
     };
     void Take(const VekViewItem& item);
     void AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide);
@@ -70,7 +73,7 @@ private:
     void AddText(double x, double y, double angle, double height, bool centred, Ink ink,
                  const std::wstring& text);
     void AddDimension(const VekViewItem& item, Ink ink);
-    void Grid(const PaperBox& extent);
+    void Grid(const PaperBox& extent, size_t shapes);
     size_t CellOf(double x, double y) const;
     // Puts the shapes taken since into their cells.
     void Distribute();
@@ -79,6 +82,7 @@ private:
     void Refresh(Cell& cell, size_t index) const;
     void AddInk(Cell& cell, size_t index, double x1, double y1, double x2, double y2, double weight) const;
     void AddInkOf(Cell& cell, size_t index, const Shape& shape) const;
+    static void Coarsen(Cell& cell);
 
     bool preview_ = false;
     int segment_ = 0; // the segment whose shapes are being taken
@@ -88,9 +92,13 @@ private:
     size_t count_ = 0;
     // The grid over the extent at the last Read: square cells of cellSize_ mm from origin_.
     double originX_ = 0.0, originY_ = 0.0, cellSize_ = 1.0;
+    std::vector<int> stamp_; // while distributing: the last segment noted in each cell
     int columns_ = 0, rows_ = 0;
     std::vector<Cell> cells_;
-    std::vector<std::vector<uint32_t>> cellsOfSegment_; // by segment number
+    // The cells that hold each segment's shapes: spans_[segment] = (first, count) in cellPool_.
+    std::vector<uint32_t> cellPool_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;
+    size_t readCount_ = 0; // shapes at the last Read
     // Taken from the host, not yet in cells.
     std::vector<Line> newLines_;
     std::vector<Shape> newShapes_;
