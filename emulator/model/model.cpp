@@ -15,6 +15,7 @@ struct ElementRef {
 // names nothing.
 constexpr int kFirstSegmentId = 1;
 constexpr int kFirstElementId = 10000001;
+constexpr size_t kMostChangesNoted = 1 << 20;
 
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
@@ -147,8 +148,12 @@ void DropTransientSegments()
 
 void NoteSegmentChanged(const Segment& segment)
 {
-    if (!segment.transient && !g_changes.everything)
-        g_changes.segments.push_back(segment.id);
+    if (segment.transient || g_changes.everything)
+        return;
+    g_changes.segments.push_back(segment.id);
+    // Nobody asks in a session without a window: a long record is as good as everything.
+    if (g_changes.segments.size() > kMostChangesNoted)
+        NoteEverythingChanged();
 }
 
 void NoteEverythingChanged()

@@ -116,7 +116,7 @@ void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
     pixel = redBlue | green;
 }
 
-void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colour)
+void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colour, float strength)
 {
     // Doubles, so that a line reaching far beyond the picture stays straight inside it.
     double x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
@@ -139,13 +139,13 @@ void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colou
         double y = y0 + gradient * (x - x0);
         if (y < -2.0 || y > (steep ? width_ : height_) + 1.0) continue;
         double base = std::floor(y);
-        float f = static_cast<float>(y - base);
+        float f = static_cast<float>(y - base) * strength, g = (1.0f - static_cast<float>(y - base)) * strength;
         int iy = static_cast<int>(base);
         if (steep) {
-            Blend(iy, x, colour, 1.0f - f);
+            Blend(iy, x, colour, g);
             Blend(iy + 1, x, colour, f);
         } else {
-            Blend(x, iy, colour, 1.0f - f);
+            Blend(x, iy, colour, g);
             Blend(x, iy + 1, colour, f);
         }
     }

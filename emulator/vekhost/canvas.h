@@ -34,8 +34,9 @@ public:
     void FillRect(int x0, int y0, int x1, int y1, uint32_t colour);
     // Mixes colour into the pixel with weight alpha (0 to 1); outside pixels are left alone.
     void Blend(int x, int y, uint32_t colour, float alpha);
-    // An anti-aliased hairline (Xiaolin Wu) for short lines, much faster than a GDI+ pen.
-    void HairLine(float x0, float y0, float x1, float y1, uint32_t colour);
+    // An anti-aliased hairline (Xiaolin Wu) for short lines, much faster than a GDI+ pen; with
+    // strength below 1 it is lighter.
+    void HairLine(float x0, float y0, float x1, float y1, uint32_t colour, float strength = 1.0f);
     // Copies the rectangle (clipped to both pictures) from other at the same place.
     void CopyFrom(const Canvas& other, RECT rect);
     // Puts the rectangle on the device context at the same place.

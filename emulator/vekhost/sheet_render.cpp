@@ -20,8 +20,9 @@ constexpr double kSketchPixels = 24.0;
 constexpr double kCoarsePixels = 6.0; // ... and their coarse sketch below this
 // Sketched ink: a pixel crossed by one line shows kInkShade / (1 + kInkScale) of its colour, a
 // dense hatching at most kInkShade.
-constexpr double kInkShade = 0.65;
-constexpr double kInkScale = 2.0;
+constexpr double kInkShade = 0.5;
+constexpr double kFarLineShade = 0.6;
+constexpr double kInkScale = 3.0;
 constexpr int kMaxCurveSteps = 8192;
 constexpr double kLargestGlyph = 2048.0; // em in pixels
 constexpr double kWidestOwnStroke = 4.0;  // pixels
@@ -62,6 +63,8 @@ public:
 
     void DrawLine(const Line& line);
     void DrawShape(const Shape& shape);
+    // Far views draw the long lines lighter too, so that close lines do not merge into black.
+    void SetFar(bool distant) { strength_ = distant ? static_cast<float>(kFarLineShade) : 1.0f; }
     // A cell's ink density (samples x samples, mm of line by sample) over its square on paper.
     void Sketch(const float* ink, int samples, double x0, double y0, double size);
     void Dot(double x, double y, Ink ink)
@@ -90,7 +93,7 @@ private:
     double k_;
     std::map<int, std::unique_ptr<Gdiplus::Pen>> pens_;
     std::map<int, std::unique_ptr<Gdiplus::SolidBrush>> brushes_;
-    std::map<int, std::unique_ptr<Gdiplus::Font>> fonts_;
+    float strength_ = 1.0f;
     std::vector<Gdiplus::PointF> runs_; // CurveRuns: the points
     std::vector<size_t> runStarts_;     // where each run starts in runs_
 };
@@ -126,8 +129,13 @@ Gdiplus::SolidBrush& Painter::BrushOf(Ink ink)
 
 Gdiplus::Font& Painter::FontOfSize(float pixels)
 {
+    // Kept from one repaint to the next: making a font costs milliseconds under wine. Sizes come
+    // in quarter pixels from the zooms seen; a long session's worth is forgotten at once.
+    // Never destroyed: GDI+ is shut down before static objects go.
+    static auto& fonts = *new std::map<int, std::unique_ptr<Gdiplus::Font>>();
     int key = static_cast<int>(std::lround(pixels * 4.0f));
-    auto& font = fonts_[key];
+    if (fonts.size() > 256 && !fonts.count(key)) fonts.clear();
+    auto& font = fonts[key];
     if (!font)
         font = std::make_unique<Gdiplus::Font>(kFont, key / 4.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     return *font;
@@ -146,20 +154,29 @@ void Painter::Sketch(const float* ink, int samples, double x0, double y0, double
         column[i] = std::clamp(static_cast<int>(view_.ScreenX(x0 + (i + 0.5) * step) - left), 0, kSpan - 1);
         row[i] = std::clamp(static_cast<int>(view_.ScreenY(y0 + (i + 0.5) * step) - top), 0, kSpan - 1);
     }
+    const uint32_t colour = InkColour(Ink::Figure);
+    auto alphaOf = [&](float mm) {
+        double length = mm * k_; // pixels of line in the pixel
+        return static_cast<float>(kInkShade * length / (length + kInkScale));
+    };
+    if (step * k_ >= 1.0) {
+        // Every sample a pixel of its own (the cells of a far view): no sums needed.
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (ink[j * samples + i] > 0.0f)
+                    canvas_.Blend(static_cast<int>(left) + column[i], static_cast<int>(top) + row[j], colour,
+                                  alphaOf(ink[j * samples + i]));
+        return;
+    }
     const int right = column[n - 1], bottom = row[0];
     for (int py = 0; py <= bottom; ++py)
         std::fill(pixels[py], pixels[py] + right + 1, 0.0f);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) pixels[row[j]][column[i]] += ink[j * samples + i];
-    const uint32_t colour = InkColour(Ink::Figure);
     for (int py = 0; py <= bottom; ++py)
-        for (int px = 0; px <= right; ++px) {
-            float mm = pixels[py][px];
-            if (mm <= 0.0f) continue;
-            double length = mm * k_; // pixels of line in the pixel
-            float alpha = static_cast<float>(kInkShade * length / (length + kInkScale));
-            canvas_.Blend(static_cast<int>(left) + px, static_cast<int>(top) + py, colour, alpha);
-        }
+        for (int px = 0; px <= right; ++px)
+            if (pixels[py][px] > 0.0f)
+                canvas_.Blend(static_cast<int>(left) + px, static_cast<int>(top) + py, colour, alphaOf(pixels[py][px]));
 }
 
 void Painter::DrawLine(const Line& line)
@@ -173,7 +190,7 @@ void Painter::DrawLine(const Line& line)
     }
     bool visibleDashes = Dashed(line.style) && 1.5 * k_ >= 2.0;
     if (WidthPixels(line.wide) <= 1.5 && !visibleDashes) {
-        canvas_.HairLine(x1, y1, x2, y2, colour);
+        canvas_.HairLine(x1, y1, x2, y2, colour, strength_);
         return;
     }
     const float fromX = x1, fromY = y1;
@@ -227,7 +244,7 @@ void Painter::Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool 
         double length = std::hypot(bx - ax, by - ay);
         if (width <= 1.5 || length <= 0.0) {
             canvas_.HairLine(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
-                             static_cast<float>(by), colour);
+                             static_cast<float>(by), colour, strength_);
             return;
         }
         double nx = -(by - ay) / length, ny = (bx - ax) / length;
@@ -597,6 +614,11 @@ size_t Sheet::CellOf(double x, double y) const
     return static_cast<size_t>(r) * columns_ + c;
 }
 
+bool Sheet::Beyond(double x, double y) const
+{
+    return x < originX_ || y < originY_ || x > originX_ + columns_ * cellSize_ || y > originY_ + rows_ * cellSize_;
+}
+
 // Ink along the line, spread over the samples it crosses.
 void Sheet::AddInk(Cell& cell, size_t index, double x1, double y1, double x2, double y2, double weight) const
 {
@@ -684,6 +706,7 @@ void Sheet::Distribute()
         } else {
             cell.lines.push_back(l);
             AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+            cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
         }
         note(l.segment, index);
     }
@@ -699,6 +722,7 @@ void Sheet::Distribute()
         } else {
             cell.shapes.push_back(s);
             AddInkOf(cell, index, s);
+            cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
         }
         note(s.segment, index);
     }
@@ -783,16 +807,20 @@ void Sheet::Coarsen(Cell& cell)
 void Sheet::Refresh(Cell& cell, size_t index) const
 {
     cell.box = PaperBox();
+    cell.beyond = false;
     std::fill(std::begin(cell.ink), std::end(cell.ink), 0.0f);
     for (const Line& l : cell.longLines) cell.box.Add(LineBox(l));
     for (const Shape& s : cell.longShapes) cell.box.Add(ShapeBox(s, *this));
     for (const Line& l : cell.lines) {
         cell.box.Add(LineBox(l));
         AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+        cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
     }
     for (const Shape& s : cell.shapes) {
-        cell.box.Add(ShapeBox(s, *this));
+        PaperBox box = ShapeBox(s, *this);
+        cell.box.Add(box);
         AddInkOf(cell, index, s);
+        cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
     }
     Coarsen(cell);
 }
@@ -943,6 +971,7 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
                  std::max(l.y1, l.y2) < area.y0 || std::min(l.y1, l.y2) > area.y1);
     };
     const bool sketch = cellSize_ * k < kSketchPixels;
+    painter.SetFar(sketch);
     for (size_t index = 0; index < cells_.size(); ++index) {
         const Cell& cell = cells_[index];
         if (!cell.box.Intersects(area)) continue;
@@ -953,9 +982,7 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
         double x0 = originX_ + static_cast<double>(index % columns_) * cellSize_;
         double y0 = originY_ + static_cast<double>(index / columns_) * cellSize_;
         // A cell at the edge of the grid may hold shapes added beyond it since: those are drawn.
-        bool inSquare = cell.box.x0 >= x0 - cellSize_ && cell.box.x1 <= x0 + 2 * cellSize_ &&
-                        cell.box.y0 >= y0 - cellSize_ && cell.box.y1 <= y0 + 2 * cellSize_;
-        if (sketch && inSquare) {
+        if (sketch && !cell.beyond) {
             if (cellSize_ * k <= kCoarsePixels) painter.Sketch(cell.coarse, kCoarse, x0, y0, cellSize_);
             else painter.Sketch(cell.ink, kSketch, x0, y0, cellSize_);
             continue;

@@ -66,6 +66,7 @@ private:
         std::vector<Shape> longShapes;
         float ink[kSketch * kSketch] = {}; // mm of short lines (and the like) by part of the cell
         float coarse[kCoarse * kCoarse] = {}; // the same in fewer, larger parts
+        bool beyond = false; // holds short shapes that lie beyond the grid (added since it was made)
     };
     void Take(const VekViewItem& item);
     void AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide);
@@ -75,6 +76,7 @@ private:
     void AddDimension(const VekViewItem& item, Ink ink);
     void Grid(const PaperBox& extent, size_t shapes);
     size_t CellOf(double x, double y) const;
+    bool Beyond(double x, double y) const;
     // Puts the shapes taken since into their cells.
     void Distribute();
     void Drop(int segment);

@@ -28,6 +28,7 @@ import window_test as wt  # noqa: E402  (the window tests' host and helpers)
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 999
 VIEW = (4, 46, 1012, 690)  # the view's part of the screen, inside its edges
+BAND = 16  # rows grabbed about the input's place: a small grab is a fast one
 CENTRE = (508, 368)
 
 
@@ -60,15 +61,19 @@ class Screen:
                                                    ctypes.c_ulong]
         self.display = self.x11.XOpenDisplay(None)
         self.root = self.x11.XDefaultRootWindow(self.display)
-        x0, y0, x1, y1 = VIEW
-        self.size = (x1 - x0, y1 - y0)
-        self.image = self.x11.XGetImage(self.display, self.root, x0, y0, self.size[0], self.size[1],
+        self.size = (VIEW[2] - VIEW[0], BAND)
+        self.band = VIEW[1]
+        self.image = self.x11.XGetImage(self.display, self.root, VIEW[0], VIEW[1], self.size[0], BAND,
                                         0xFFFFFFFF, 2)
 
+    def watch(self, y):
+        """Grabs the rows about y of the view from now on."""
+        self.band = min(max(y - BAND // 2, VIEW[1]), VIEW[3] - BAND)
+
     def grab(self):
-        self.x11.XGetSubImage(self.display, self.root, VIEW[0], VIEW[1], self.size[0], self.size[1], 0xFFFFFFFF, 2,
+        self.x11.XGetSubImage(self.display, self.root, VIEW[0], self.band, self.size[0], BAND, 0xFFFFFFFF, 2,
                               self.image, 0, 0)
-        return ctypes.string_at(self.image.contents.data, self.image.contents.bytes_per_line * self.size[1])
+        return ctypes.string_at(self.image.contents.data, self.image.contents.bytes_per_line * BAND)
 
     def move(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
@@ -131,16 +136,19 @@ def main():
         started = time.perf_counter()
         host.start(wt.wine_path(sheet))
         host.wait_for(lambda: host.has_line_starting("opened: "), "the sheet to open", 600)
+        host.wait_for_window("sheet%d.pls - VEK$" % COUNT, 600)
         screen = Screen()
         screen.move(*CENTRE)
-        screen.settle()
+        screen.watch(CENTRE[1])
+        wt.steady_screen(timeout=120)
         opened = time.perf_counter() - started
         grabs = time.perf_counter()
         for _ in range(20):
             screen.grab()
         grabs = (time.perf_counter() - grabs) / 20 * 1000
-        print("Sheet of %d drawings (%.0f MB) opened in %.1f s, view %dx%d, a grab of it every %.1f ms" %
-              (COUNT, os.path.getsize(sheet) / 1e6, opened, *screen.size, grabs), flush=True)
+        print("Sheet of %d drawings (%.0f MB) opened in %.1f s, view %dx%d, a grab of %d rows of it every "
+              "%.1f ms" % (COUNT, os.path.getsize(sheet) / 1e6, opened, VIEW[2] - VIEW[0], VIEW[3] - VIEW[1], BAND,
+                           grabs), flush=True)
 
         shot = os.path.join(SOURCE, "out", "bench", "fit%d.png" % COUNT)
         subprocess.run(["import", "-window", "root", "-crop", "1024x768+0+0", shot], check=True)
@@ -164,6 +172,7 @@ def main():
         x, y = CENTRE
         for i in range(10):
             x, y = x + 15, y + 9
+            screen.watch(y)
             steps.append(screen.timed(lambda: screen.move(x, y)))
         row("pan step (middle button drag) at the fit view", steps)
         last = screen.grab()
@@ -192,11 +201,14 @@ def main():
         screen.settle()
         motion = []
         for i in range(12):
+            # The preview hangs from the cursor up and to the right: rows just above it change.
+            screen.watch(500 - 9 * (i + 1) - 12)
             motion.append(screen.timed(lambda: screen.move(300 + 17 * (i + 1), 500 - 9 * (i + 1))))
         row("mouse motion with the placement's preview", motion)
         clicks = []
         for number, (cx, cy) in enumerate([(300, 520), (560, 300), (720, 560)]):
             screen.move(cx, cy)
+            screen.watch(cy - 6)
             screen.settle()
             clicks.append(screen.timed(lambda: screen.click(1)))
         row("click that places a drawing", clicks)
