@@ -251,7 +251,8 @@ void DrawingChanged(const PaperBox& changed)
 {
     if (!changed.any) return;
     PaperBox sheet = WholeSheet();
-    if (!g.backValid || std::memcmp(&sheet, &g.backSheet, sizeof sheet) != 0) {
+    const PaperBox& was = g.backSheet;
+    if (!g.backValid || sheet.x0 != was.x0 || sheet.y0 != was.y0 || sheet.x1 != was.x1 || sheet.y1 != was.y1) {
         InvalidateView();
         return;
     }

@@ -201,8 +201,8 @@ def main():
         screen.settle()
         motion = []
         for i in range(12):
-            # The preview hangs from the cursor up and to the right: rows just above it change.
-            screen.watch(500 - 9 * (i + 1) - 12)
+            # The preview hangs from the cursor up and to the right: the rows about it change.
+            screen.watch(500 - 9 * (i + 1) - 2)
             motion.append(screen.timed(lambda: screen.move(300 + 17 * (i + 1), 500 - 9 * (i + 1))))
         row("mouse motion with the placement's preview", motion)
         clicks = []
