@@ -288,7 +288,11 @@ void HostCall(bool motionOnly, Call call)
     UpdatePreview();
     UpdateTitle();
     InvalidateBar();
-    if (wasRunning && !VekHostIsCommandRunning()) WriteDump();
+    if (wasRunning && !VekHostIsCommandRunning()) {
+        // The screen first: a dump of a large drawing takes seconds.
+        UpdateWindow(Window());
+        WriteDump();
+    }
 }
 
 void Deliver(int type, double x, double y, const wchar_t* text)
