@@ -35,8 +35,10 @@ bool AllFinite(const double* values, size_t count)
 // A change to an element of a segment; previews do not make the drawing modified.
 void Changed(const model::Segment* owner, bool changed)
 {
-    if (changed && !owner->transient)
+    if (changed && !owner->transient) {
         Open().modified = true;
+        model::NoteSegmentChanged(*owner);
+    }
 }
 
 double DoubleAt(const VekCommentRecord* record, int offset)

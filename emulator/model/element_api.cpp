@@ -121,8 +121,10 @@ VEKAPI int VekFigSetLineType2(int element, const VekStyleRecord* style)
     if (!e || !style || style->style < 0 || e->kind == ElementKind::Dimension ||
         e->kind == ElementKind::Comment)
         return VEK_FAILURE;
-    if (e->style != style->style && !owner->transient)
+    if (e->style != style->style && !owner->transient) {
         Open().modified = true;
+        model::NoteSegmentChanged(*owner);
+    }
     e->style = style->style;
     return VEK_OK;
 }

@@ -52,6 +52,7 @@ VEKAPI int VekEnvMoveOriginPosition(VekPoint origin)
     if (current.x != origin.x || current.y != origin.y) {
         current = model::Vec2{origin.x, origin.y};
         Open().modified = true;
+        model::NoteEverythingChanged();
     }
     return VEK_OK;
 }
@@ -77,6 +78,7 @@ VEKAPI int VekEnvSetScale(double scale)
     if (Open().scale != scale) {
         Open().scale = scale;
         Open().modified = true;
+        model::NoteEverythingChanged();
     }
     return VEK_OK;
 }

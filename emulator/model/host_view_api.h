@@ -21,6 +21,7 @@ enum {
 // One shape of the drawing in paper millimetres (both frames at their origins and scales).
 typedef struct VekViewItem {
     int kind;
+    int segment;     // the number of the segment it belongs to
     int segmentType; // VEK_SEGMENT_FIGURE, _DIMENSION, _COMMENT
     int style;       // line style number, 0 when none was given
     int pointCount;  // dimensions: definition points given in p
@@ -38,6 +39,13 @@ typedef void (*VekViewSink)(const VekViewItem* item, void* context);
 VEKAPI void VekHostWalkDrawing(VekViewSink sink, void* context);
 // Hands every shape of the transient (preview) segments to sink.
 VEKAPI void VekHostWalkPreview(VekViewSink sink, void* context);
+
+// What changed in the permanent segments since the last call (a drawing opened or made counts
+// as everything). Returns 1 when everything changed: then nothing is handed over, and the view
+// reads the drawing again with VekHostWalkDrawing. Otherwise hands the number of each segment
+// made, edited or deleted to `changed` (either may be null), then the shapes of those that still
+// exist to `sink`, and returns 0.
+VEKAPI int VekHostWalkChanges(void (*changed)(int segment, void* context), VekViewSink sink, void* context);
 
 typedef struct VekViewState {
     double scale;      // frame 1

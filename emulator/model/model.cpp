@@ -1,5 +1,6 @@
 #include "model/model.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace model {
@@ -14,6 +15,7 @@ struct ElementRef {
 // names nothing.
 constexpr int kFirstSegmentId = 1;
 constexpr int kFirstElementId = 10000001;
+constexpr size_t kMostChangesNoted = 1 << 20;
 
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
@@ -26,6 +28,7 @@ Drawing g_open;
 ElementIndex g_elements;
 ElementIndex g_previewElements;
 std::array<std::vector<int>, kResultListCount> g_lists;
+Changes g_changes;
 
 std::map<int, Segment>& SegmentsOfKind(bool transient)
 {
@@ -65,6 +68,7 @@ Drawing& Open()
 void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
+    NoteEverythingChanged();
     g_elements.clear();
     g_previewElements.clear();
     for (auto* segments : {&g_open.segments, &g_open.previews})
@@ -111,6 +115,7 @@ Segment& AddSegment(Segment segment)
     int id = segment.id;
     Segment& added = SegmentsOfKind(segment.transient).emplace(id, std::move(segment)).first->second;
     IndexSegment(added);
+    NoteSegmentChanged(added);
     return added;
 }
 
@@ -119,6 +124,7 @@ Element& AddElement(Segment& segment, Element element)
     element.id = NewElementId();
     segment.elements.push_back(std::move(element));
     IndexOf(segment)[segment.elements.back().id] = ElementRef{&segment, segment.elements.size() - 1};
+    NoteSegmentChanged(segment);
     return segment.elements.back();
 }
 
@@ -130,6 +136,7 @@ void DeleteSegment(int id)
     ElementIndex& index = IndexOf(*segment);
     for (const Element& element : segment->elements)
         index.erase(element.id);
+    NoteSegmentChanged(*segment);
     SegmentsOfKind(segment->transient).erase(id);
 }
 
@@ -137,6 +144,31 @@ void DropTransientSegments()
 {
     g_previewElements.clear();
     g_open.previews.clear();
+}
+
+void NoteSegmentChanged(const Segment& segment)
+{
+    if (segment.transient || g_changes.everything)
+        return;
+    g_changes.segments.push_back(segment.id);
+    // Nobody asks in a session without a window: a long record is as good as everything.
+    if (g_changes.segments.size() > kMostChangesNoted)
+        NoteEverythingChanged();
+}
+
+void NoteEverythingChanged()
+{
+    g_changes.everything = true;
+    g_changes.segments.clear();
+}
+
+Changes TakeChanges()
+{
+    Changes taken = std::move(g_changes);
+    g_changes = Changes{};
+    std::sort(taken.segments.begin(), taken.segments.end());
+    taken.segments.erase(std::unique(taken.segments.begin(), taken.segments.end()), taken.segments.end());
+    return taken;
 }
 
 int NewSegmentId()

@@ -140,6 +140,19 @@ void DropTransientSegments();
 int NewSegmentId();
 int NewElementId();
 
+// --- changes, for the drawing window ---------------------------------------------------------
+
+// What changed in the permanent segments since the window last asked: the segments made, edited
+// or deleted, by number, or everything (a drawing replaced, a scale or an origin changed).
+struct Changes {
+    bool everything = false;
+    std::vector<int> segments; // ascending, each once
+};
+void NoteSegmentChanged(const Segment& segment);
+void NoteEverythingChanged();
+// The changes since the last call, which starts a new record.
+Changes TakeChanges();
+
 // --- result lists -----------------------------------------------------------------------------
 
 bool ValidList(int list);

@@ -70,6 +70,7 @@ int MoveSegments(int list, const model::Similarity& move, int out, Pick pick, in
         ids.push_back(segments[i]->id);
         if (!segments[i]->transient)
             Open().modified = true;
+        model::NoteSegmentChanged(*segments[i]);
     }
     model::ResultList(out) = std::move(ids);
     return VEK_OK;

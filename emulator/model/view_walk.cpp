@@ -106,6 +106,7 @@ void WalkSegment(const model::Segment& segment, VekViewSink sink, void* context)
 {
     const Paper paper = PaperOf(segment.frame);
     VekViewItem item = {};
+    item.segment = segment.id;
     item.segmentType = segment.type;
     for (const Element& e : segment.elements)
         WalkElement(e, paper, item, sink, context);
@@ -119,6 +120,23 @@ VEKAPI void VekHostWalkDrawing(VekViewSink sink, void* context)
 {
     for (const auto& [id, segment] : model::Open().segments)
         WalkSegment(segment, sink, context);
+}
+
+VEKAPI int VekHostWalkChanges(void (*changed)(int segment, void* context), VekViewSink sink, void* context)
+{
+    model::Changes changes = model::TakeChanges();
+    if (changes.everything)
+        return 1;
+    if (changed)
+        for (int id : changes.segments)
+            changed(id, context);
+    if (sink)
+        for (int id : changes.segments) {
+            auto it = model::Open().segments.find(id);
+            if (it != model::Open().segments.end())
+                WalkSegment(it->second, sink, context);
+        }
+    return 0;
 }
 
 VEKAPI void VekHostWalkPreview(VekViewSink sink, void* context)

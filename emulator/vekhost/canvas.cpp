@@ -46,6 +46,7 @@ bool Canvas::Resize(int width, int height)
     bits_ = static_cast<uint32_t*>(bits);
     width_ = width;
     height_ = height;
+    clip_ = RECT{0, 0, width, height};
     image_ = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppRGB,
                                                reinterpret_cast<BYTE*>(bits_));
     graphics_ = std::make_unique<Gdiplus::Graphics>(image_.get());
@@ -56,6 +57,34 @@ bool Canvas::Resize(int width, int height)
     return true;
 }
 
+void Canvas::SetClip(RECT rect)
+{
+    clip_ = RECT{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, width_),
+                 std::min<LONG>(rect.bottom, height_)};
+    graphics_->SetClip(Gdiplus::Rect(clip_.left, clip_.top, clip_.right - clip_.left, clip_.bottom - clip_.top));
+}
+
+void Canvas::ClearClip()
+{
+    clip_ = RECT{0, 0, width_, height_};
+    graphics_->ResetClip();
+}
+
+void Canvas::Scroll(int dx, int dy)
+{
+    if (std::abs(dx) >= width_ || std::abs(dy) >= height_) return;
+    const int w = width_ - std::abs(dx);
+    const int fromX = std::max(-dx, 0), toX = std::max(dx, 0);
+    auto row = [&](int y) {
+        std::memmove(bits_ + static_cast<size_t>(y + dy) * width_ + toX, bits_ + static_cast<size_t>(y) * width_ + fromX,
+                     static_cast<size_t>(w) * 4);
+    };
+    if (dy > 0)
+        for (int y = height_ - 1 - dy; y >= 0; --y) row(y);
+    else
+        for (int y = -dy; y < height_; ++y) row(y);
+}
+
 void Canvas::Fill(uint32_t colour)
 {
     std::fill(bits_, bits_ + static_cast<size_t>(width_) * height_, colour);
@@ -63,34 +92,34 @@ void Canvas::Fill(uint32_t colour)
 
 void Canvas::FillRect(int x0, int y0, int x1, int y1, uint32_t colour)
 {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_);
-    y1 = std::min(y1, height_);
+    x0 = std::max<int>(x0, clip_.left);
+    y0 = std::max<int>(y0, clip_.top);
+    x1 = std::min<int>(x1, clip_.right);
+    y1 = std::min<int>(y1, clip_.bottom);
+    if (x0 >= x1) return;
     for (int y = y0; y < y1; ++y)
         std::fill(bits_ + static_cast<size_t>(y) * width_ + x0, bits_ + static_cast<size_t>(y) * width_ + x1, colour);
 }
 
 void Canvas::Blend(int x, int y, uint32_t colour, float alpha)
 {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0.0f) return;
+    if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom || alpha <= 0.0f) return;
     uint32_t& pixel = bits_[static_cast<size_t>(y) * width_ + x];
     if (alpha >= 1.0f) {
         pixel = colour;
         return;
     }
-    uint32_t a = static_cast<uint32_t>(alpha * 256.0f);
-    uint32_t result = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        uint32_t p = (pixel >> shift) & 0xff;
-        uint32_t c = (colour >> shift) & 0xff;
-        result |= ((p * (256 - a) + c * a) >> 8) << shift;
-    }
-    pixel = result;
+    // Red and blue in one multiplication, green in another.
+    uint32_t a = static_cast<uint32_t>(alpha * 256.0f), b = 256 - a;
+    uint32_t redBlue = (((pixel & 0xff00ff) * b + (colour & 0xff00ff) * a) >> 8) & 0xff00ff;
+    uint32_t green = (((pixel & 0x00ff00) * b + (colour & 0x00ff00) * a) >> 8) & 0x00ff00;
+    pixel = redBlue | green;
 }
 
-void Canvas::HairLine(float x0, float y0, float x1, float y1, uint32_t colour)
+void Canvas::HairLine(float fx0, float fy0, float fx1, float fy1, uint32_t colour, float strength)
 {
+    // Doubles, so that a line reaching far beyond the picture stays straight inside it.
+    double x0 = fx0, y0 = fy0, x1 = fx1, y1 = fy1;
     bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     if (steep) {
         std::swap(x0, y0);
@@ -100,24 +129,23 @@ void Canvas::HairLine(float x0, float y0, float x1, float y1, uint32_t colour)
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    float dx = x1 - x0;
-    float gradient = dx < 1e-6f ? 0.0f : (y1 - y0) / dx;
-    int begin = static_cast<int>(std::floor(x0 + 0.5f));
-    int end = static_cast<int>(std::floor(x1 + 0.5f));
+    double dx = x1 - x0;
+    double gradient = dx < 1e-9 ? 0.0 : (y1 - y0) / dx;
     // Only the part inside the picture is walked.
     int limit = steep ? height_ : width_;
-    int from = std::max(begin, 0);
-    int to = std::min(end, limit - 1);
+    int from = static_cast<int>(std::max(std::floor(x0 + 0.5), 0.0));
+    int to = static_cast<int>(std::min(std::floor(x1 + 0.5), static_cast<double>(limit - 1)));
     for (int x = from; x <= to; ++x) {
-        float y = y0 + gradient * (static_cast<float>(x) - x0);
-        float base = std::floor(y);
-        float f = y - base;
+        double y = y0 + gradient * (x - x0);
+        if (y < -2.0 || y > (steep ? width_ : height_) + 1.0) continue;
+        double base = std::floor(y);
+        float f = static_cast<float>(y - base) * strength, g = (1.0f - static_cast<float>(y - base)) * strength;
         int iy = static_cast<int>(base);
         if (steep) {
-            Blend(iy, x, colour, 1.0f - f);
+            Blend(iy, x, colour, g);
             Blend(iy + 1, x, colour, f);
         } else {
-            Blend(x, iy, colour, 1.0f - f);
+            Blend(x, iy, colour, g);
             Blend(x, iy + 1, colour, f);
         }
     }

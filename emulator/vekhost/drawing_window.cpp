@@ -46,6 +46,7 @@ struct State {
     Canvas back;  // the drawing at the current view
     Canvas front; // back with the preview and the zoom rectangle on top, shown on screen
     bool backValid = false;
+    PaperBox backSheet; // the sheet of paper as back shows it
     RECT previewRect = {0, 0, 0, 0};
     std::wstring prompt;
     std::wstring cursorText;
@@ -164,11 +165,14 @@ void InvalidateBar()
     InvalidateRect(Window(), &r, FALSE);
 }
 
+void ViewMoved();
+
 void Fit()
 {
     SyncViewSize();
     g.view.Fit(WholeSheet());
     InvalidateView();
+    ViewMoved();
 }
 
 void UpdateTitle()
@@ -191,6 +195,14 @@ RECT PreviewScreenRect()
     r.bottom = static_cast<LONG>(std::ceil(std::min<double>(g.view.height + 1, g.view.ScreenY(b.y0)))) + 4;
     if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
     return r;
+}
+
+// The view moved: all of it is painted again, the preview where it now lies.
+void ViewMoved()
+{
+    g.previewRect = PreviewScreenRect();
+    RECT r = ViewRect();
+    InvalidateRect(Window(), &r, FALSE);
 }
 
 // Reads the preview again and repaints only where it was and where it is now.
@@ -217,6 +229,7 @@ void FollowViewRequests()
         box.Add(px, py);
         g.view.Fit(box);
         InvalidateView();
+        ViewMoved();
     }
     double dx = s.display[0] - g.seen.display[0];
     double dy = s.display[1] - g.seen.display[1];
@@ -225,8 +238,32 @@ void FollowViewRequests()
         // The display position is the view's place: it moves by the offset, the paper stays.
         g.view.Pan(-dx * scale * g.view.pixelsPerMm, dy * scale * g.view.pixelsPerMm);
         InvalidateView();
+        ViewMoved();
     }
     g.seen = s;
+}
+
+void RenderBack(const RECT* area);
+
+// Paints the changed paper again, in the back picture and on screen; all of the view when the
+// sheet of paper itself changed.
+void DrawingChanged(const PaperBox& changed)
+{
+    if (!changed.any) return;
+    PaperBox sheet = WholeSheet();
+    const PaperBox& was = g.backSheet;
+    if (!g.backValid || sheet.x0 != was.x0 || sheet.y0 != was.y0 || sheet.x1 != was.x1 || sheet.y1 != was.y1) {
+        InvalidateView();
+        return;
+    }
+    // A margin for pens, arrow heads and anti-aliasing.
+    RECT r = {static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenX(changed.x0)))) - 4,
+              static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenY(changed.y1)))) - 4,
+              static_cast<LONG>(std::ceil(std::min(g.view.width + 8.0, g.view.ScreenX(changed.x1)))) + 4,
+              static_cast<LONG>(std::ceil(std::min(g.view.height + 8.0, g.view.ScreenY(changed.y0)))) + 4};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    RenderBack(&r);
+    InvalidateRect(Window(), &r, FALSE);
 }
 
 void WriteDump()
@@ -246,15 +283,16 @@ void HostCall(bool motionOnly, Call call)
     call();
     --g.depth;
     if (g.depth > 0) return; // inside the plug-in's own message pump: the outer call refreshes
-    if (!motionOnly) {
-        g.drawing.Read(&VekHostWalkDrawing, false);
-        InvalidateView();
-    }
+    if (!motionOnly) DrawingChanged(g.drawing.Update());
     FollowViewRequests();
     UpdatePreview();
     UpdateTitle();
     InvalidateBar();
-    if (wasRunning && !VekHostIsCommandRunning()) WriteDump();
+    if (wasRunning && !VekHostIsCommandRunning()) {
+        // The screen first: a dump of a large drawing takes seconds.
+        UpdateWindow(Window());
+        WriteDump();
+    }
 }
 
 void Deliver(int type, double x, double y, const wchar_t* text)
@@ -271,6 +309,7 @@ void StartCommand()
 // A drawing was opened or made: show all of it.
 void DrawingReplaced()
 {
+    VekHostWalkChanges(nullptr, nullptr, nullptr);
     g.drawing.Read(&VekHostWalkDrawing, false);
     g.seen = ViewState();
     UpdatePreview();
@@ -367,26 +406,57 @@ void Marker(Canvas& canvas, double px, double py, uint32_t colour, const std::ws
     gr.DrawString(label.c_str(), -1, &font, Gdiplus::PointF(x + 4, y + 2 + labelRow * 14), &brush);
 }
 
-void RenderBack()
+// Paints the back picture: all of it, or only the area (screen pixels) when one is given.
+void RenderBack(const RECT* area)
 {
     SyncViewSize();
     g.back.Resize(g.view.width, g.view.height);
-    g.back.Fill(kDesk);
+    RECT whole = {0, 0, g.view.width, g.view.height};
+    RECT r = area ? *area : whole;
+    g.back.SetClip(r);
+    g.back.FillRect(r.left, r.top, r.right, r.bottom, kDesk);
     VekViewState s = ViewState();
     PaperBox sheet = WholeSheet();
-    int x0 = static_cast<int>(std::lround(g.view.ScreenX(sheet.x0))), y0 = static_cast<int>(std::lround(g.view.ScreenY(sheet.y1)));
-    int x1 = static_cast<int>(std::lround(g.view.ScreenX(sheet.x1))), y1 = static_cast<int>(std::lround(g.view.ScreenY(sheet.y0)));
+    int x0 = static_cast<int>(std::lround(std::clamp(g.view.ScreenX(sheet.x0), -16.0, g.view.width + 16.0)));
+    int y0 = static_cast<int>(std::lround(std::clamp(g.view.ScreenY(sheet.y1), -16.0, g.view.height + 16.0)));
+    int x1 = static_cast<int>(std::lround(std::clamp(g.view.ScreenX(sheet.x1), -16.0, g.view.width + 16.0)));
+    int y1 = static_cast<int>(std::lround(std::clamp(g.view.ScreenY(sheet.y0), -16.0, g.view.height + 16.0)));
     g.back.FillRect(x0 + 3, y0 + 3, x1 + 3, y1 + 3, 0xa0a4aa); // shadow
     g.back.FillRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1, kPaperBorder);
     g.back.FillRect(x0, y0, x1, y1, 0xffffff);
-    g.drawing.Draw(g.back, g.view, g.view.Visible());
+    PaperBox clip;
+    clip.Add(g.view.PaperX(r.left - 1), g.view.PaperY(r.top - 1));
+    clip.Add(g.view.PaperX(r.right + 1), g.view.PaperY(r.bottom + 1));
+    g.drawing.Draw(g.back, g.view, clip);
     wchar_t label[96];
     swprintf(label, 96, L"frame 1  scale %ls", FormatNumber(s.scale).c_str());
     Marker(g.back, s.origins[0][0] * s.scale, s.origins[0][1] * s.scale, 0x2e7d32, label, 0);
     swprintf(label, 96, L"frame 2  scale %ls", FormatNumber(s.frameScale).c_str());
     Marker(g.back, s.origins[1][0] * s.frameScale, s.origins[1][1] * s.frameScale, 0xef6c00, label, 1);
     g.back.Graphics().Flush(Gdiplus::FlushIntentionSync);
-    g.backValid = true;
+    g.back.ClearClip();
+    if (!area) {
+        g.backValid = true;
+        g.backSheet = sheet;
+    }
+}
+
+// Pans the view by whole pixels: the back picture moves along and only what comes into view is
+// painted.
+void PanBy(int dx, int dy)
+{
+    if (dx == 0 && dy == 0) return;
+    g.view.Pan(dx, dy);
+    if (g.backValid && std::abs(dx) < g.view.width / 2 && std::abs(dy) < g.view.height / 2) {
+        g.back.Scroll(dx, dy);
+        RECT columns = dx > 0 ? RECT{0, 0, dx, g.view.height} : RECT{g.view.width + dx, 0, g.view.width, g.view.height};
+        RECT rows = dy > 0 ? RECT{0, 0, g.view.width, dy} : RECT{0, g.view.height + dy, g.view.width, g.view.height};
+        if (dx != 0) RenderBack(&columns);
+        if (dy != 0) RenderBack(&rows);
+    } else {
+        InvalidateView();
+    }
+    ViewMoved();
 }
 
 void PaintBar(HDC dc)
@@ -429,7 +499,7 @@ void Paint()
     RECT view = ViewRect();
     RECT area;
     if (IntersectRect(&area, &paint.rcPaint, &view)) {
-        if (!g.backValid) RenderBack();
+        if (!g.backValid) RenderBack(nullptr);
         g.front.Resize(g.view.width, g.view.height);
         g.front.CopyFrom(g.back, area);
         PaperBox clip;
@@ -479,6 +549,7 @@ void Click(POINT p)
         box.Add(g.view.PaperX(p.x), g.view.PaperY(p.y));
         if (std::abs(p.x - g.zoomFrom.x) > 2 && std::abs(p.y - g.zoomFrom.y) > 2) g.view.Fit(box);
         InvalidateView();
+        ViewMoved();
         return;
     }
     if (!VekHostIsCommandRunning()) return;
@@ -498,9 +569,8 @@ void Motion(POINT p)
 {
     bool inView = InView(p);
     if (g.panning) {
-        g.view.Pan(p.x - g.panFrom.x, p.y - g.panFrom.y);
+        PanBy(p.x - g.panFrom.x, p.y - g.panFrom.y);
         g.panFrom = p;
-        InvalidateView();
     }
     g.mouse = p;
     g.mouseInView = inView;
@@ -534,6 +604,7 @@ void Wheel(WPARAM wParam, LPARAM lParam)
     SyncViewSize();
     g.view.ZoomAbout(p.x, p.y, std::pow(kWheelStep, notches));
     InvalidateView();
+    ViewMoved();
 }
 
 // Text typed into the key-in line: the command's name starts the command when none runs;
@@ -575,6 +646,7 @@ bool Message(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     case WM_SIZE:
         SyncViewSize();
         InvalidateRect(Window(), nullptr, FALSE);
+        ViewMoved();
         return true;
     case WM_COMMAND:
         OnMenu(LOWORD(wParam));

@@ -10,24 +10,34 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class Ink : uint8_t { Figure, Dimension, Preview };
 
 class Sheet {
 public:
-    // Reads the shapes that walk hands over (VekHostWalkDrawing, VekHostWalkPreview).
+    // Reads all the shapes that walk hands over (VekHostWalkDrawing, VekHostWalkPreview).
     void Read(void (*walk)(VekViewSink, void*), bool preview);
-    bool Empty() const { return lines_.empty() && shapes_.empty(); }
+    // Follows what changed in the open drawing since the last Read or Update
+    // (VekHostWalkChanges): drops the shapes of the changed segments and reads them again. Returns
+    // the paper that looks different, or a box with `any` false when nothing does; reads
+    // everything again (and returns the whole extent) when the host says everything changed or
+    // the drawing grew far beyond the grid.
+    PaperBox Update();
+    bool Empty() const { return count_ == 0; }
     const PaperBox& Extent() const { return extent_; }
     const std::wstring& Text(int index) const { return texts_[static_cast<size_t>(index)]; }
-    size_t ShapeCount() const { return lines_.size() + shapes_.size(); }
+    size_t ShapeCount() const { return count_; }
 
-    // Draws the shapes that lie in clip (paper) onto the canvas.
+    // Draws the shapes that lie in clip (paper) onto the canvas. Where a cell of the grid is
+    // only a few pixels wide, its short shapes are drawn as the density of their ink (lighter
+    // where a hatching or small texts are), its long ones as lines.
     void Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip) const;
 
     struct Line {
         float x1, y1, x2, y2;
+        int segment;
         Ink ink;
         uint8_t style;
         bool wide;
@@ -41,28 +51,60 @@ public:
         float d[6];   // Circle cx cy r; Arc cx cy r start sweep; Dot x y; Triangle 3 points;
                       // Text x y angle height
         int text = -1;
+        int segment = 0;
     };
+
+    static constexpr int kSketch = 16; // ink density samples along each side of a cell
+    static constexpr int kCoarse = 4;  // ... and in the sketch for cells of a few pixels
 
 private:
     struct Cell {
         PaperBox box;
-        uint32_t lineBegin = 0, lineEnd = 0, shapeBegin = 0, shapeEnd = 0;
+        std::vector<Line> lines;
+        std::vector<Shape> shapes;
+        std::vector<Line> longLines;   // at least a cell long: drawn even where the cell is small
+        std::vector<Shape> longShapes;
+        float ink[kSketch * kSketch] = {}; // mm of short lines (and the like) by part of the cell
+        float coarse[kCoarse * kCoarse] = {}; // the same in fewer, larger parts
+        bool beyond = false; // holds short shapes that lie beyond the grid (added since it was made)
     };
     void Take(const VekViewItem& item);
     void AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide);
-    void AddShape(Shape shape, const PaperBox& box);
+    void AddShape(const Shape& shape, const PaperBox& box);
     void AddText(double x, double y, double angle, double height, bool centred, Ink ink,
                  const std::wstring& text);
     void AddDimension(const VekViewItem& item, Ink ink);
-    void Index();
+    void Grid(const PaperBox& extent, size_t shapes);
+    size_t CellOf(double x, double y) const;
+    bool Beyond(double x, double y) const;
+    // Puts the shapes taken since into their cells.
+    void Distribute();
+    void Drop(int segment);
+    // The cell's box and ink again from its members.
+    void Refresh(Cell& cell, size_t index) const;
+    void AddInk(Cell& cell, size_t index, double x1, double y1, double x2, double y2, double weight) const;
+    void AddInkOf(Cell& cell, size_t index, const Shape& shape) const;
+    static void Coarsen(Cell& cell);
 
     bool preview_ = false;
-    std::vector<Line> lines_;
-    std::vector<Shape> shapes_;
-    std::vector<PaperBox> shapeBoxes_; // while reading only
+    int segment_ = 0; // the segment whose shapes are being taken
     std::vector<std::wstring> texts_;
     PaperBox extent_;
+    PaperBox changed_;     // while updating: what the dropped and the new shapes cover
+    size_t count_ = 0;
+    // The grid over the extent at the last Read: square cells of cellSize_ mm from origin_.
+    double originX_ = 0.0, originY_ = 0.0, cellSize_ = 1.0;
+    std::vector<int> stamp_; // while distributing: the last segment noted in each cell
+    int columns_ = 0, rows_ = 0;
     std::vector<Cell> cells_;
+    // The cells that hold each segment's shapes: spans_[segment] = (first, count) in cellPool_.
+    std::vector<uint32_t> cellPool_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;
+    size_t readCount_ = 0; // shapes at the last Read
+    // Taken from the host, not yet in cells.
+    std::vector<Line> newLines_;
+    std::vector<Shape> newShapes_;
+    std::vector<PaperBox> newBoxes_;
 };
 
 // Colours as the canvas keeps them (0xRRGGBB).

@@ -1,7 +1,10 @@
-// Benchmark: the drawing window's repaints on the composed sheet of a batch of 999 drawings of
-// about 3000 primitives each (about 3 million), in process with the emulated host. Prints the
-// time to read the sheet, a full repaint at the fit view and zoomed in, and a mouse motion with a
-// preview: the preview read again and only its area repainted above the drawing.
+// Benchmark: the drawing window's work on the composed sheet of a batch of 999 drawings like the
+// examples (A3 title frames, fillet arcs, dashed lines, dimensions, hatching, full-precision
+// coordinates, every third at 1:2; about 4.5 million shapes), in process with the emulated host.
+// Prints the time to read the sheet, to follow a placement (a drawing inserted: its changes read
+// and its paper repainted), a full repaint at the fit view and zoomed in, a pan step (the picture
+// moved, what comes into view painted) and a mouse motion with a preview. The window's whole
+// input-to-screen times are measured by input_benchmark.py.
 #include <windows.h>
 
 #include <algorithm>
@@ -40,29 +43,6 @@ public:
 private:
     LARGE_INTEGER frequency_;
 };
-
-// About 3000 primitives: a frame and a title block, lines and circles in segments of 100,
-// comments and dimensions.
-Json GeneratedDrawing()
-{
-    Json d = EmptyDrawing(1.0, 1.0);
-    AddSegment(d, 1, 0, Json::array({Rectangle(0, 0, 420, 297), Rectangle(10, 10, 410, 287)}));
-    for (int s = 0; s < 29; ++s) {
-        Json elements = Json::array();
-        for (int k = 0; k < 100; ++k) {
-            double x = 20.0 + s * 12.0 + (k % 10);
-            double y = 60.0 + (k / 10) * 20.0;
-            elements.push_back(k % 10 == 0 ? Circle(x, y, 3.0) : Line(x, y, x + 8, y + 15));
-        }
-        AddSegment(d, 1, 0, elements);
-    }
-    for (int c = 0; c < 20; ++c) {
-        AddSegment(d, 1, 2, Json::array({Comment("주석 note " + std::to_string(c), 20 + c * 18.0, 30.0)}));
-        AddSegment(d, 1, 1, Json::array({Dimension(16, {20 + c * 18.0, 40.0}, {30 + c * 18.0, 40.0},
-                                                   {25 + c * 18.0, 45.0})}));
-    }
-    return d;
-}
 
 void Report(const char* what, double ms)
 {
@@ -105,19 +85,28 @@ int wmain()
     Clock clock;
     {
         TestFolder folder;
-        std::wstring source = folder.File(L"d.pls");
-        WriteDrawing(source, GeneratedDrawing());
+        // Six drawings as a composition leaves them on a sheet (two at 1:2), each inserted 166
+        // or 167 times.
+        const int kKinds = 6;
+        std::wstring sources[kKinds];
+        for (int k = 0; k < kKinds; ++k) {
+            Json one = EmptyDrawing();
+            AddSheetLikeContent(one, k, 0.0, 0.0);
+            sources[k] = folder.File(L"d" + std::to_wstring(k) + L".pls");
+            WriteDrawing(sources[k], one);
+        }
 
         std::printf("Composing %d drawings into one sheet...\n", kBatch);
         VekHostNewDrawing();
         int list = 1;
         for (int i = 0; i < kBatch; ++i) {
             VekPoint at = {(i % kColumns) * kCellWidth, -(i / kColumns) * kCellHeight};
-            if (VekFilInsertCadDrawing2(source.c_str(), at, 0.0, list, 0) != VEK_OK) {
+            if (VekFilInsertCadDrawing2(sources[i % kKinds].c_str(), at, 0.0, list, 0) != VEK_OK) {
                 std::printf("insertion %d failed\n", i);
                 return 1;
             }
         }
+        VekHostWalkChanges(nullptr, nullptr, nullptr);
 
         Sheet sheet;
         double t = clock.Ms();
@@ -153,7 +142,63 @@ int wmain()
             std::printf("  %-52s %9.2f ms / %.2f ms\n", what, best, total / runs);
         }
 
+        // A placement: one more drawing inserted beside the sheet's last, then what the window does
+        // after the click: the changes read, the changed paper repainted.
         view.pixelsPerMm = fit;
+        back.Fill(0xc8ccd2);
+        sheet.Draw(back, view, view.Visible());
+        {
+            double update = 0.0, paint = 0.0;
+            const int placements = 5;
+            for (int p = 0; p < placements; ++p) {
+                VekPoint at = {(kBatch % kColumns + p) * kCellWidth, -(kBatch / kColumns) * kCellHeight};
+                VekFilInsertCadDrawing2(sources[p % kKinds].c_str(), at, 0.0, list, 0);
+                t = clock.Ms();
+                PaperBox changed = sheet.Update();
+                double t1 = clock.Ms();
+                RECT r = ScreenRect(view, changed);
+                back.SetClip(r);
+                back.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
+                PaperBox clip;
+                clip.Add(view.PaperX(r.left), view.PaperY(r.top));
+                clip.Add(view.PaperX(r.right), view.PaperY(r.bottom));
+                sheet.Draw(back, view, clip);
+                back.ClearClip();
+                update += t1 - t;
+                paint += clock.Ms() - t1;
+            }
+            std::printf("A placement at the fit view (a drawing inserted), mean of %d:\n", placements);
+            Report("window: read the changed segments", update / placements);
+            Report("window: repaint the changed paper", paint / placements);
+        }
+        {
+            // Pan steps of 15 x 9 pixels at the fit view and at 4x: the picture moves, the two
+            // strips that come into view are painted.
+            for (double zoom : {1.0, 4.0}) {
+                view.pixelsPerMm = fit * zoom;
+                back.Fill(0xc8ccd2);
+                sheet.Draw(back, view, view.Visible());
+                const int steps = 20;
+                t = clock.Ms();
+                for (int i = 0; i < steps; ++i) {
+                    view.Pan(15, 9);
+                    back.Scroll(15, 9);
+                    for (RECT r : {RECT{0, 0, 15, kHeight}, RECT{0, 0, kWidth, 9}}) {
+                        back.SetClip(r);
+                        back.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
+                        PaperBox clip;
+                        clip.Add(view.PaperX(r.left), view.PaperY(r.top));
+                        clip.Add(view.PaperX(r.right), view.PaperY(r.bottom));
+                        sheet.Draw(back, view, clip);
+                        back.ClearClip();
+                    }
+                }
+                char what[96];
+                std::snprintf(what, sizeof what, "pan step at %gx the fit view, mean of %d", zoom, steps);
+                Report(what, (clock.Ms() - t) / steps);
+            }
+            view.Fit(sheet.Extent());
+        }
         back.Fill(0xc8ccd2);
         sheet.Draw(back, view, view.Visible());
         Sheet preview;

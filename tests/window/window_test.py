@@ -335,6 +335,25 @@ class ManualPlacement(WindowCase):
             self.assertGreater(shot.count(INK, x - 1, y - 6, x + 6, y + 1, tolerance=450), 3, "ink at %d, %d" % (x, y))
         self.assertEqual(shot.count(PREVIEW, 0, 40, 1020, 680), 0)
 
+    def test_zoom_and_pan_leave_no_preview_behind(self):
+        xdo("mousemove", 500, 400)
+        screen_when(lambda s: s.count(PREVIEW, 500, 388, 512, 400) > 4)
+        # Three wheel notches up about the cursor, then a middle-button drag.
+        for _ in range(3):
+            xdo("click", 4)
+        time.sleep(0.5)
+        xdo("mousedown", 2)
+        xdo("mousemove", 560, 440)
+        xdo("mouseup", 2)
+        time.sleep(0.5)
+        # The preview hangs right of and above the cursor: at the lower right of the view it
+        # covers only that corner, and nothing of it may be left anywhere else.
+        xdo("mousemove", 1000, 630)
+        clean = lambda s: s.count(PREVIEW, 0, 42, 990, 700) == 0 and s.count(PREVIEW, 1000, 600, 1012, 630) > 4
+        shot = screen_when(clean, timeout=8)
+        self.assertEqual(shot.count(PREVIEW, 0, 42, 990, 700), 0)
+        self.assertGreater(shot.count(PREVIEW, 1000, 600, 1012, 630), 4)
+
     def place_all(self):
         for number, point in enumerate([(300, 500), (520, 300), (700, 520)]):
             xdo("mousemove", *point)
@@ -460,6 +479,36 @@ class ViewMoves(WindowCase):
             original = json.load(f)
         elements = lambda d: [[s["elements"] for s in fr["segments"]] for fr in d["frames"]]
         self.assertEqual(elements(dump), elements(original))
+
+
+    def test_zoom_and_pan_over_a_sheet_of_drawings_keep_the_host_alive(self):
+        """A sheet of twelve drawings like real ones (title frames, fillet arcs, dashed lines,
+        dimensions, hatching, full-precision coordinates), zoomed into notch by notch at several
+        places to the finest zoom and panned there: the host stays up, and Home shows the sheet as
+        at the start."""
+        h = self.host
+        sheet = h.path("sheet.pls")
+        subprocess.run([WINE_RUN, os.path.join(BIN, "window_sheet_writer.exe"), "12", wine_path(sheet), "4"],
+                       env=wine_env(), check=True, capture_output=True)
+        h.start(wine_path(sheet))
+        xdo("mousemove", 20, 60)
+        fit = steady_screen().region(*VIEW)
+        for x, y in [(300, 200), (520, 330), (760, 450), (430, 560), (880, 150)]:
+            xdo("mousemove", x, y)
+            for burst in range(8):
+                for _ in range(7):
+                    xdo("click", 4)
+                if burst % 2:
+                    xdo("mousedown", 2, "mousemove", x + 37, y - 23, "mouseup", 2, "mousemove", x, y)
+                steady_screen(timeout=10)
+                self.assertIsNone(h.process.poll(), "the host ended zoomed in at (%d, %d)" % (x, y))
+                self.assertTrue(h.find_window("sheet.pls - VEK$"))
+            xdo("key", "Home")
+            xdo("mousemove", 20, 60)
+            self.assertEqual(screen_when(lambda s: s.region(*VIEW) == fit).region(*VIEW), fit)
+        xdo("key", "alt+f", "x")
+        h.wait_for_exit()
+        self.assertFalse(h.read_dump()["modified"])
 
 
 class BadInput(WindowCase):
