@@ -2,7 +2,8 @@
 Cyrillic texts, dashed and dash-dotted lines, dimensions) read by GDAL, printed by LibreCAD and
 imported again; and the value each dimension shows at 1:1, 1:2 and 1:100, live and frozen.
 
-composed_sheet() takes any DXF files: the sources made here, or a corpus of other writers'."""
+The same readers are given a composed sheet of the DXF that other programs wrote
+(other_writers.py): the survey in metres on a sheet of its own at 1:1000, the rest at 1:1."""
 
 import json
 import math
@@ -17,6 +18,7 @@ import pytest
 from conftest import paper_elements, run_dxf
 from drawing_file import new_drawing, read_drawing, save_drawing
 from dxf_export import export_drawing
+from other_writers import write_corpus
 from test_composed_sheet import read_pgm
 
 SCALE = "1:2"
@@ -131,8 +133,9 @@ def coordinates(geometry):
     return list(walk(geometry["coordinates"])) if geometry else []
 
 
-def test_gdal_reads_layers_extents_and_texts(exported):
-    _folder, _sheet, boxes, target = exported
+def check_gdal(target, boxes, texts):
+    """GDAL finds every entity on its layer (a dimension's block's too), the geometry's extent,
+    something in every drawing's box, and each of texts byte for byte; returns its features."""
     features = gdal_features(target)
     doc = ezdxf.readfile(target)
     # What GDAL should find on each layer: the entities, and each dimension's block's.
@@ -163,20 +166,31 @@ def test_gdal_reads_layers_extents_and_texts(exported):
         assert any(x0 - 1e-6 <= p[0] <= x1 + 1e-6 and y0 - 1e-6 <= p[1] <= y1 + 1e-6
                    for p in points), name
 
+    shown = [f["properties"]["Text"] for f in features if f["properties"].get("Text")]
+    for text in texts:
+        # Byte for byte as the source has it, in GDAL's UTF-8.
+        assert text.encode("utf-8") in [t.encode("utf-8") for t in shown], (text, shown)
+    return features
+
+
+def test_gdal_reads_layers_extents_and_texts(exported):
+    _folder, _sheet, boxes, target = exported
+    features = check_gdal(target, boxes, TEXTS)
     # The dimensions show their length in the figure's millimetres, 300 and 200 at 1:2.
-    dimensions = {e.dxf.handle for e in doc.modelspace().query("DIMENSION")}
+    dimensions = {e.dxf.handle for e in ezdxf.readfile(target).modelspace().query("DIMENSION")}
     shown = sorted(f["properties"]["Text"] for f in features
                    if f["properties"]["EntityHandle"] in dimensions and f["properties"].get("Text"))
     assert shown == ["200.0"] * 3 + ["300.0"] * 3
 
-    texts = [f["properties"]["Text"] for f in features if f["properties"].get("Text")]
-    for text in TEXTS:
-        # Byte for byte as the source has it, in GDAL's UTF-8.
-        assert text.encode("utf-8") in [t.encode("utf-8") for t in texts], (text, texts)
 
 
 def test_librecad_prints_ink_in_every_drawing(exported):
     folder, _sheet, boxes, target = exported
+    check_librecad(folder, target, boxes)
+
+
+def check_librecad(folder, target, boxes):
+    """LibreCAD's print of the DXF has ink in every drawing's box."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     subprocess.run(["librecad", "dxf2pdf", "-a", target.name], cwd=folder, env=env,
                    capture_output=True, timeout=120)
@@ -199,13 +213,33 @@ def test_librecad_prints_ink_in_every_drawing(exported):
         assert ink > 0, f"no ink where {name} is"
 
 
-def _rounded(element):
+def _on_its_line(element):
+    """A dimension's line is given by any point of it: the point is taken as its distance from
+    the measured points' line, so that two points of the same dimension line compare equal."""
     frame, kind, numbers, text, style = element
-    return frame, kind, [round(n, 3) for n in numbers[:2]], str(text), style
+    if kind != "dimension":
+        return element
+    x1, y1, x2, y2, x3, y3 = numbers[:6]
+    length = math.hypot(x2 - x1, y2 - y1) or 1.0
+    offset = ((x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1)) / length
+    return frame, kind, [x1, y1, x2, y2, offset, *numbers[6:]], text, style
+
+
+def _rounded(element):
+    """A sort key that pairs each element with itself again; a dimension's measure is left out,
+    as it is measured again on paper."""
+    frame, kind, numbers, text, style = element
+    kept = numbers[:-1] if kind == "dimension" else numbers
+    return frame, kind, [round(n, 3) for n in kept], str(text), style
 
 
 def test_import_of_the_export_gives_the_same_elements(exported):
     folder, sheet, _boxes, target = exported
+    check_import_again(folder, sheet, target, ("dimension", "comment"))
+
+
+def check_import_again(folder, sheet, target, kinds):
+    """The export imported again gives the sheet's elements, in their places to 1e-9."""
     again = folder / "again"
     again.mkdir()
     # The export's model space is paper: imported at 1:1.
@@ -217,11 +251,11 @@ def test_import_of_the_export_gives_the_same_elements(exported):
     # The import centres the paper on the drawing's origin by the frames' origins.
     for frame in reimported["frames"]:
         frame["origin"] = [0.0, 0.0]
-    first = sorted(paper_elements(composed), key=_rounded)
-    second = sorted(paper_elements(reimported), key=_rounded)
+    first = sorted(map(_on_its_line, paper_elements(composed)), key=_rounded)
+    second = sorted(map(_on_its_line, paper_elements(reimported)), key=_rounded)
     assert [(e[0], e[1], len(e[2]), e[3], e[4]) for e in second] == \
         [(e[0], e[1], len(e[2]), e[3], e[4]) for e in first]
-    assert any(e[1] == "dimension" for e in first) and any(e[1] == "comment" for e in first)
+    assert {e[1] for e in first} >= set(kinds)
     size = max(abs(n) for e in first for n in e[2])
     k = composed["scale"]
     for a, b in zip(first, second):
@@ -296,3 +330,27 @@ def test_inkscape_shows_the_texts_and_the_dashes_in_paper_mm(exported):
     assert {proportions(d) for d in dashes} == {proportions([3, 1.5]),
                                                   proportions([6, 1.5, 1, 1.5])}
     assert max(d[0] for d in dashes) / min(d[0] for d in dashes) == pytest.approx(2, rel=1e-3)
+
+
+@pytest.fixture(scope="module", params=["drawings", "survey"])
+def corpus_exported(request, tmp_path_factory):
+    """A composed sheet of the other writers' DXF, exported: the survey alone at 1:1000, the
+    others together at 1:1."""
+    folder = tmp_path_factory.mktemp("corpus")
+    corpus = [item for item in write_corpus(folder)
+              if (item.units == "m") == (request.param == "survey")]
+    assert corpus
+    sources = [(item.path, ["--units", item.units] if item.units else []) for item in corpus]
+    scale = "1:1000" if request.param == "survey" else "1:1"
+    sheet, boxes = composed_sheet(sources, str(folder), scale)
+    target = folder / "composed.dxf"
+    result = run_dxf("export", sheet, str(target))
+    assert result.returncode == 0, result.stderr
+    return folder, sheet, boxes, target, [t for item in corpus for t in item.texts]
+
+
+def test_other_writers_drawings_read_by_gdal_librecad_and_the_import(corpus_exported):
+    folder, sheet, boxes, target, texts = corpus_exported
+    check_gdal(target, boxes, texts)
+    check_librecad(folder, target, boxes)
+    check_import_again(folder, sheet, target, ("comment",))
