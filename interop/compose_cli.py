@@ -9,7 +9,6 @@ composed (then no output is written).
 """
 
 import argparse
-import inspect
 import os
 import shutil
 import sys
@@ -22,7 +21,8 @@ from compose_list import (add_table, add_table_to_svg, placed_boxes, rows, table
                           write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, read_drawing
-from dxf_cli import import_file, parse_scale
+from dxf_cli import parse_scale, parse_units
+from dxf_import import UNIT_NAMES
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -124,8 +124,6 @@ def run(args, out=sys.stdout, err=sys.stderr):
         raise ComposeError(f"{args.output}: its folder does not exist")
     sheet = open_sheet(args.frame) if args.frame not in ("iso", "none") else None
     frame = args.frame if args.frame in ("iso", "none") else "sheet"
-    if args.units is not None and "units" not in inspect.signature(import_file).parameters:
-        raise ComposeError("--units: this DXF import takes the file's own units only")
     items = gather(args.inputs, output)
     if not items:
         raise ComposeError("no DXF or drawing files in " + " ".join(args.inputs))
@@ -249,8 +247,9 @@ def main(argv):
     parser.add_argument("--frame", default="iso", metavar="iso|none|SHEET.dxf",
                         help="an ISO sheet for each DXF without a paper-space sheet (default), "
                              "none, or this sheet for every DXF")
-    parser.add_argument("--units", metavar="NAME",
-                        help="units of DXF files that do not name theirs")
+    parser.add_argument("--units", type=parse_units, metavar="NAME",
+                        help="units of the DXF files' coordinates, whatever they say: "
+                             + ", ".join(UNIT_NAMES))
     parser.add_argument("--scale", type=parse_scale, metavar="A:B",
                         help="scale of every DXF's figure, e.g. 1:50")
     parser.add_argument("--keep", action="store_true", help="keep the work folder for a look")

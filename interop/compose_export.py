@@ -1,26 +1,16 @@
 """The compose command's export: a composed drawing written as DXF, through the DXF bridge's
 export (docs/dxf.md), and its picture as PNG."""
 
-import inspect
 import os
 import subprocess
 
 import dxf_export
 from compose_list import PICTURE_PIXELS
-from gc_paused import gc_paused
 
 
 def write_dxf(drawing, path):
-    """Writes the drawing as DXF to path; the drawing is no use after (its elements may be
-    dropped as they are written). The bridge's export either writes the file itself, in worker
-    processes (export_drawing(drawing, target, workers)), or gives an ezdxf document to save."""
-    export = dxf_export.export_drawing
-    if "target" in inspect.signature(export).parameters:
-        workers = max(1, len(os.sched_getaffinity(0)) - 1)
-        export(drawing, path, workers=workers)
-        return
-    with gc_paused():
-        export(drawing, release=True).saveas(path)
+    """Writes the drawing as DXF to path, in a worker process per core but one."""
+    dxf_export.export_drawing(drawing, path, workers=max(1, len(os.sched_getaffinity(0)) - 1))
 
 
 def start_picture(svg_path, png_path):

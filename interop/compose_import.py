@@ -109,9 +109,8 @@ def _counted(drawing):
 
 def _import_dxf(item):
     options = _options
-    extra = {"units": options["units"]} if options["units"] is not None else {}
     imported = import_file(item.source, item.target, scale=options["scale"],
-                           sheet=options["sheet"], **extra)
+                           sheet=options["sheet"], units=options["units"])
     drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
