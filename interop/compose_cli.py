@@ -17,10 +17,10 @@ import time
 
 from compose_export import start_picture, write_dxf
 from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
-from compose_list import (add_table, add_table_to_svg, placed_boxes, rows, table_box, write_csv,
-                          write_overview_svg)
+from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
+                          table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
-from drawing_file import DrawingFileError, read_drawing
+from drawing_file import DrawingFileError
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
 
@@ -203,11 +203,10 @@ def _write_sheet(work, number, dump_path, listed, paths):
     drawing list's table, the CSV, and starts its picture. Returns the boxes of the placed
     drawings (by index into listed) and the picture's process."""
     dxf, csv_path, png = paths
-    dump = read_drawing(dump_path)
-    boxes = placed_boxes(dump, listed)
+    sheet = Sheet(dump_path)
+    boxes = placed_boxes(sheet, listed)
     table_rows = rows(listed, boxes, os.path.basename(dxf))
-    box = table_box(dump, table_rows)
-    add_table(dump, box, table_rows)
+    box = table_box(sheet, table_rows)
     svg = os.path.join(work, f"sheet-{number}.svg")
     if os.path.exists(svg):
         add_table_to_svg(svg, box, table_rows)
@@ -215,7 +214,8 @@ def _write_sheet(work, number, dump_path, listed, paths):
         write_overview_svg(svg, boxes, listed, box, table_rows)
     picture = start_picture(svg, _temporary(png))
     write_csv(_temporary(csv_path), table_rows)
-    write_dxf(dump, _temporary(dxf))
+    write_dxf(dump_path, [(2, segment) for segment in table_segments(sheet, box, table_rows)],
+              _temporary(dxf))
     return boxes, picture
 
 

@@ -8,9 +8,11 @@ import dxf_export
 from compose_list import PICTURE_PIXELS
 
 
-def write_dxf(drawing, path):
-    """Writes the drawing as DXF to path, in a worker process per core but one."""
-    dxf_export.export_drawing(drawing, path, workers=max(1, len(os.sched_getaffinity(0)) - 1))
+def write_dxf(dump_path, added, path):
+    """Writes the host's dump of a composed sheet, with the added segments ((frame, segment)
+    each), as DXF to path, in a worker process per core but one; the dump is read a segment at
+    a time."""
+    dxf_export.export_file(dump_path, path, max(1, len(os.sched_getaffinity(0)) - 1), added)
 
 
 def start_picture(svg_path, png_path):

@@ -6,7 +6,7 @@ import re
 
 from compose_frame import scale_text
 from dxf_import import _box
-from drawing_file import frame_of
+from drawing_file import read_file
 
 # The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
 PAPER_CLASSES = [(6, "A4 upright", 210.0, 297.0), (5, "A4 lying", 297.0, 210.0),
@@ -44,34 +44,53 @@ def _matches(source, item):
     return bool(re.fullmatch(re.escape(stem) + r"\d+" + re.escape(dot + kind), name))
 
 
-def placed_boxes(dump, items):
+class Sheet:
+    """What the drawing list needs of a composed sheet, read from the host's dump a segment at a
+    time (a sheet of 999 drawings is never whole in memory): the scales, each frame's origin,
+    and the box of each source's segments and of the whole frame, in frame coordinates."""
+
+    def __init__(self, dump_path):
+        self.scales = {}
+        self.origins = {1: (0.0, 0.0), 2: (0.0, 0.0)}
+        self.sources = {1: {}, 2: {}}
+        self.boxes = {}
+        read_file(dump_path, self._segment)
+
+    def _segment(self, head, frame, origin, _position, segment, _text):
+        self.scales = {1: float(head["scale"]), 2: float(head["frameScale"])}
+        self.origins[frame] = tuple(origin)
+        box = _box([segment])
+        if box is not None:
+            self.boxes[frame] = _union(self.boxes.get(frame), box)
+        source = segment.get("source")
+        if source and not segment.get("transient"):
+            sources = self.sources.setdefault(frame, {})
+            sources[source] = _union(sources.get(source), box)
+
+    def on_paper(self, frame, box):
+        """A box of frame coordinates on paper (mm)."""
+        ox, oy = self.origins[frame]
+        return tuple((v + (ox, oy)[i % 2]) * self.scales[frame] for i, v in enumerate(box))
+
+
+def _union(a, b):
+    if a is None or b is None:
+        return b if a is None else a
+    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+
+
+def placed_boxes(sheet, items):
     """The box on the sheet (paper mm) of each item the dump holds, by index into items.
     Drawings are inserted in batch order, so the sources of each frame are matched to the items
     in that order."""
     boxes = {}
-    for number, k in ((1, dump["scale"]), (2, dump["frameScale"])):
-        frame = frame_of(dump, number)
-        ox, oy = frame.get("origin", [0.0, 0.0])
-        by_source, order = {}, []
-        for segment in frame.get("segments", []):
-            source = segment.get("source")
-            if not source or segment.get("transient"):
-                continue
-            if source not in by_source:
-                by_source[source] = []
-                order.append(source)
-            by_source[source].append(segment)
+    for number in (1, 2):
         next_item = 0
-        for source in order:
+        for source, box in sheet.sources.get(number, {}).items():
             for index in range(next_item, len(items)):
                 if _matches(source, items[index]):
-                    box = _box(by_source[source])
                     if box is not None:
-                        box = tuple((v + (ox, oy)[i % 2]) * k for i, v in enumerate(box))
-                        old = boxes.get(index)
-                        boxes[index] = box if old is None else (
-                            min(old[0], box[0]), min(old[1], box[1]),
-                            max(old[2], box[2]), max(old[3], box[3]))
+                        boxes[index] = _union(boxes.get(index), sheet.on_paper(number, box))
                     next_item = index + 1
                     break
     return boxes
@@ -123,16 +142,10 @@ def _table_cells(row):
             _short(row["note"])]
 
 
-def table_box(dump, table_rows):
+def table_box(sheet, table_rows):
     """Where the table goes on the sheet (paper mm): its right edge under the layout's right
     edge, TABLE_GAP below its lowest point."""
-    boxes = []
-    for number, k in ((1, dump["scale"]), (2, dump["frameScale"])):
-        frame = frame_of(dump, number)
-        box = _box(frame.get("segments", []))
-        if box is not None:
-            ox, oy = frame.get("origin", [0.0, 0.0])
-            boxes.append(tuple((v + (ox, oy)[i % 2]) * k for i, v in enumerate(box)))
+    boxes = [sheet.on_paper(number, box) for number, box in sheet.boxes.items()]
     right = max((b[2] for b in boxes), default=0.0)
     bottom = min((b[1] for b in boxes), default=0.0)
     width = sum(w for _h, w in TABLE_COLUMNS)
@@ -164,27 +177,24 @@ def table_shapes(box, table_rows):
     return lines, texts
 
 
-def add_table(dump, box, table_rows):
-    """Adds the table to the composed drawing's title frame, as segments of their own source
-    (layer "drawing list title" in the DXF)."""
-    frame = frame_of(dump, 2)
-    if frame not in dump["frames"]:
-        dump["frames"].append(frame)
-    k = dump["frameScale"]
-    ox, oy = frame.get("origin", [0.0, 0.0])
+def table_segments(sheet, box, table_rows):
+    """The table as segments of the title frame, of their own source (layer "drawing list
+    title" in the DXF)."""
+    k = sheet.scales.get(2, 1.0)
+    ox, oy = sheet.origins[2]
 
     def at(x, y):
         return [x / k - ox, y / k - oy]
 
     lines, texts = table_shapes(box, table_rows)
-    segment = {"type": 0, "source": TABLE_SOURCE,
-               "elements": [{"line": at(a, b) + at(c, d)} for a, b, c, d in lines]}
-    frame["segments"].append(segment)
+    segments = [{"type": 0, "source": TABLE_SOURCE,
+                 "elements": [{"line": at(a, b) + at(c, d)} for a, b, c, d in lines]}]
     for x, y, text in texts:
-        frame["segments"].append({"type": 2, "source": TABLE_SOURCE, "elements": [{"comment": {
+        segments.append({"type": 2, "source": TABLE_SOURCE, "elements": [{"comment": {
             "kind": 33, "text": text, "at": at(x, y), "angle": 0.0, "placement": 0,
             "charSize": [TEXT_HEIGHT, TEXT_HEIGHT, 0.0, TEXT_HEIGHT * 5.0 / 3.0],
             "fields": {}}}]})
+    return segments
 
 
 def _escape(text):

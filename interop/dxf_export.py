@@ -476,14 +476,26 @@ def _export(read, target, workers, name):
     return stream.count
 
 
-def export_file(source, target, workers=None):
+def export_file(source, target, workers=None, added=()):
     """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
-    in worker processes for a big drawing; returns the number of entities written. Raises
-    DrawingFileError for a file the host would not open or an element that cannot be placed on
-    paper (the message names the file and the element), OSError for a target that cannot be
-    written. target is whole or as it was: never half written."""
-    return _export(lambda on_segment: read_file(source, on_segment), target,
-                   _worker_count() if workers is None else workers, source)
+    in worker processes for a big drawing; returns the number of entities written. added: more
+    segments, (frame number, segment) each, in that frame's coordinates, written after the
+    file's own. Raises DrawingFileError for a file the host would not open or an element that
+    cannot be placed on paper (the message names the file and the element), OSError for a
+    target that cannot be written. target is whole or as it was: never half written."""
+    def read(on_segment):
+        origins, last = {}, {}
+
+        def own(head, frame, origin, position, segment, text):
+            origins[frame], last["head"] = origin, head
+            on_segment(head, frame, origin, position, segment, text)
+
+        head = read_file(source, own)
+        for position, (frame, segment) in enumerate(added, 1):
+            on_segment(last.get("head", head), frame, origins.get(frame, [0.0, 0.0]),
+                       f"added {position}", segment, json.dumps(segment, ensure_ascii=False))
+
+    return _export(read, target, _worker_count() if workers is None else workers, source)
 
 
 def export_drawing(drawing, target, workers=1):
