@@ -20,7 +20,7 @@ from compose_import import ComposeInputError, assign_targets, gather, open_sheet
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
-from drawing_file import DrawingFileError
+from drawing_file import DrawingFileError, temporary_path
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
 
@@ -160,7 +160,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         pictures, done, not_placed, placed_any = [], 0, 0, False
         for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
             listed = [item for item in items if sheet_of[id(item)] == number]
-            temporaries += [_temporary(path) for path in paths]
+            temporaries += [temporary_path(path) for path in paths]
             boxes, picture = _write_sheet(work, number + 1, dump_path, listed, paths)
             pictures.append(picture)
             not_placed += sum(1 for i, item in enumerate(listed)
@@ -176,7 +176,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
             raise ComposeError("nothing could be composed: the plug-in placed no drawing")
         for dxf, csv_path, png in names:
             for path in (dxf, csv_path, png):
-                os.replace(_temporary(path), path)
+                os.replace(temporary_path(path), path)
         temporaries = []
         times["export"] = time.perf_counter() - t0
         progress.finish(times["export"])
@@ -212,16 +212,11 @@ def _write_sheet(work, number, dump_path, listed, paths):
         add_table_to_svg(svg, box, table_rows)
     else:
         write_overview_svg(svg, boxes, listed, box, table_rows)
-    picture = start_picture(svg, _temporary(png))
-    write_csv(_temporary(csv_path), table_rows)
+    picture = start_picture(svg, temporary_path(png))
+    write_csv(temporary_path(csv_path), table_rows)
     write_dxf(dump_path, [(2, segment) for segment in table_segments(sheet, box, table_rows)],
-              _temporary(dxf))
+              temporary_path(dxf))
     return boxes, picture
-
-
-def _temporary(path):
-    folder, name = os.path.split(path)
-    return os.path.join(folder, f".{name}.part")
 
 
 def _sheet_numbers(items, count):

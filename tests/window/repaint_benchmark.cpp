@@ -75,6 +75,18 @@ RECT ScreenRect(const ViewTransform& view, const PaperBox& b)
     return r;
 }
 
+// Paints the screen area r again on white, as the window does for what changed or came into view.
+void RepaintArea(Canvas& back, const ViewTransform& view, const Sheet& sheet, RECT r)
+{
+    back.SetClip(r);
+    back.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
+    PaperBox clip;
+    clip.Add(view.PaperX(r.left), view.PaperY(r.top));
+    clip.Add(view.PaperX(r.right), view.PaperY(r.bottom));
+    sheet.Draw(back, view, clip);
+    back.ClearClip();
+}
+
 } // namespace
 
 int wmain()
@@ -156,14 +168,7 @@ int wmain()
                 t = clock.Ms();
                 PaperBox changed = sheet.Update();
                 double t1 = clock.Ms();
-                RECT r = ScreenRect(view, changed);
-                back.SetClip(r);
-                back.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
-                PaperBox clip;
-                clip.Add(view.PaperX(r.left), view.PaperY(r.top));
-                clip.Add(view.PaperX(r.right), view.PaperY(r.bottom));
-                sheet.Draw(back, view, clip);
-                back.ClearClip();
+                RepaintArea(back, view, sheet, ScreenRect(view, changed));
                 update += t1 - t;
                 paint += clock.Ms() - t1;
             }
@@ -183,15 +188,8 @@ int wmain()
                 for (int i = 0; i < steps; ++i) {
                     view.Pan(15, 9);
                     back.Scroll(15, 9);
-                    for (RECT r : {RECT{0, 0, 15, kHeight}, RECT{0, 0, kWidth, 9}}) {
-                        back.SetClip(r);
-                        back.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
-                        PaperBox clip;
-                        clip.Add(view.PaperX(r.left), view.PaperY(r.top));
-                        clip.Add(view.PaperX(r.right), view.PaperY(r.bottom));
-                        sheet.Draw(back, view, clip);
-                        back.ClearClip();
-                    }
+                    for (RECT r : {RECT{0, 0, 15, kHeight}, RECT{0, 0, kWidth, 9}})
+                        RepaintArea(back, view, sheet, r);
                 }
                 char what[96];
                 std::snprintf(what, sizeof what, "pan step at %gx the fit view, mean of %d", zoom, steps);
