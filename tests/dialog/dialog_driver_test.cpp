@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/file_list.h"
-#include "emulator/vekhost/dialog_driver.h"
+#include "emulator/vekhost/session/dialog_driver.h"
 #include "support/session.h"
 
 namespace {

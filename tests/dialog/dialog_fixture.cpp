@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "dialog/TilomerDlg.h"
-#include "emulator/vekhost/dialog_driver.h"
+#include "emulator/vekhost/session/dialog_driver.h"
 #include "support/session.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "dialog/TilomerDlg.h"
 #include "dialog/file_list.h"
-#include "emulator/vekhost/dialog_driver.h"
+#include "emulator/vekhost/session/dialog_driver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // followed by a wait until the dialog's thread is back in its loop. Waits end on the dialog's
 // state (a window shown or closed, the thread taking messages again), never after a fixed time:
 // they give up only when the dialog's thread stops making progress, or when it crashes.
-#include "emulator/vekhost/dialog_driver.h"
+#include "dialog_driver.h"
 
 #include <commctrl.h>
 #include <psapi.h>
