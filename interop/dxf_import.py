@@ -6,6 +6,7 @@ import meets, block contents included, is counted by type as written or skipped.
 """
 
 import collections
+import itertools
 import math
 import re
 
@@ -38,8 +39,6 @@ CHARACTER_WIDTH = 0.6
 PLAIN_COMMENT, LINEAR_DIMENSION = 33, 16
 DASHED, DASH_DOTTED = 2, 5
 UNICODE_ESCAPE = re.compile(r"\\U\+([0-9a-fA-F]{4})")
-# Stacked MTEXT: \Supper^lower; (tolerance), \Supper/lower; and \Supper#lower; (fractions).
-STACKED = re.compile(r"\\S([^;^/#]*)[\^/#]([^;]*);")
 SURROGATE = re.compile("[\ud800-\udfff]")
 # The units --units takes, as ezdxf's unit codes ($INSUNITS).
 UNIT_NAMES = {"unitless": 0, "in": 1, "ft": 2, "mi": 3, "mm": 4, "cm": 5, "m": 6, "km": 7,
@@ -70,11 +69,43 @@ def _decoded(text):
     return decode_dxf_unicode(UNICODE_ESCAPE.sub(lambda m: "\\U+" + m.group(1).upper(), text))
 
 
+def _stacks_as_fractions(text):
+    r"""Stacked MTEXT, \Supper^lower; (tolerance), \Supper/lower; and \Supper#lower; (fractions),
+    as \Supper/lower; with its parts stripped: ezdxf's parser reads ^ and the character after it
+    as a control character. Each search goes on from where the one before it stopped, so that a
+    text of many stacks without their ends takes time in proportion to its length."""
+    found = {}
+
+    def next_of(char, start):
+        at = found.get(char, -1)
+        if at < start:
+            at = text.find(char, start)
+            found[char] = at = len(text) if at < 0 else at
+        return at
+
+    pieces, done = [], 0
+    stack = text.find("\\S")
+    while stack >= 0:
+        start = stack + 2
+        end = next_of(";", start)
+        if end == len(text):
+            break
+        divider = min(next_of("^", start), next_of("/", start), next_of("#", start))
+        if divider < end:
+            pieces += [text[done:stack], "\\S", text[start:divider].strip(), "/",
+                       text[divider + 1:end].strip(), ";"]
+            done = end + 1
+            stack = text.find("\\S", done)
+        else:
+            stack = text.find("\\S", stack + 1)
+    pieces.append(text[done:])
+    return "".join(pieces)
+
+
 def _plain_mtext(text):
     """The lines of an MTEXT's text without its formatting codes (ezdxf's accurate parser),
     a non-breaking space as a space, stacked text as "upper/lower" set off by a space."""
-    text = STACKED.sub(lambda m: "\\S" + m.group(1).strip() + "/" + m.group(2).strip() + ";",
-                       text)
+    text = _stacks_as_fractions(text)
     lines, line = [], []
     for token in MTextParser(text):
         kind = token.type
@@ -267,8 +298,9 @@ class _Importer:
     def _block_elements(self, block, frame, by_layer, inherited):
         """The elements of a block in its own coordinates as walk would make them, one entry
         per entity: (its DXF type, target frame, segment kind, layer, elements) or (its DXF
-        type, None, ...) for one not converted; False for a block that holds anything else."""
-        entries = []
+        type, None, ...) for one not converted; False for a block that holds anything else.
+        Its texts count against the limits where they are placed, not here."""
+        entries, counted_text = [], self.budget.text
         for entity in block:
             kind = entity.dxftype()
             if kind == "ATTDEF":
@@ -290,6 +322,7 @@ class _Importer:
                 entries.append((kind, target) + made)
             else:
                 entries.append((kind, None, None, layer, None))
+        self.budget.text = counted_text
         return entries
 
     def _linetype_name(self, entity, parent):
@@ -321,6 +354,8 @@ class _Importer:
         if not made:
             return None
         segment_kind, elements = made
+        if not _finite(elements):
+            return None
         key = (entity.dxf.get("linetype", "BYLAYER"), layer, parent)
         style = self.linetype_styles.get(key)
         if style is None:
@@ -434,8 +469,8 @@ class _Importer:
             e = e.copy()
             e.dxf.start_param, e.dxf.end_param = 0.0, 2 * math.pi
         if kind == "SPLINE":
+            self.budget.check_spline(e)
             defining = list(e.control_points) + list(e.fit_points)
-            self.budget.check_spline(len(defining))
         elif kind == "ELLIPSE":
             centre, axis = Vec3(e.dxf.center), Vec3(e.dxf.major_axis)
             defining = [centre + axis, centre - axis]
@@ -589,6 +624,28 @@ class _Importer:
             "points": points}}]
 
 
+def _finite(elements):
+    """Whether every number of the elements is finite: a number of a damaged entity may not be
+    (inf, nan), or a place once converted to millimetres may overflow."""
+    for element in elements:
+        for key, value in element.items():
+            if key == "polyline":
+                numbers = itertools.chain.from_iterable(value)
+            elif key == "comment":
+                numbers = itertools.chain(value["at"], (value["angle"],), value["charSize"])
+            elif key == "dimension":
+                numbers = itertools.chain(itertools.chain.from_iterable(value["points"]),
+                                          (value["measure"],), value["charSize"],
+                                          itertools.chain.from_iterable(value["arrows"]))
+            elif key == "style":
+                continue
+            else:
+                numbers = value
+            if not all(map(math.isfinite, numbers)):
+                return False
+    return True
+
+
 def _extent(points):
     """The largest span of the points in x, y or z; nan where one is not finite."""
     xs, ys, zs = [], [], []
@@ -621,7 +678,7 @@ _CONVERTERS = {
 
 
 # Entities of a block that _PlacedBlock places without ezdxf's expansion.
-_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT"}
+_PLACEABLE = {"LINE", "POINT", "CIRCLE", "ARC", "LWPOLYLINE", "TEXT", "MTEXT"}
 # Entities of a block that its references do not make ezdxf copy: those placed, and the
 # attribute definitions, which the reference's attributes stand for.
 _PLACED_KINDS = _PLACEABLE | {"ATTDEF"}
@@ -672,7 +729,6 @@ class _PlacedBlock:
             if frame is None:
                 skipped[kind] += 1
                 continue
-            written[kind] += 1
             f = frame.factor
             tx, ty = self.translation[0] * f, self.translation[1] * f
 
@@ -705,6 +761,10 @@ class _PlacedBlock:
                 if "style" in element:
                     new["style"] = element["style"]
                 placed.append(new)
+            if not _finite(placed):
+                skipped[kind] += 1
+                continue
+            written[kind] += 1
             frame.add(segment_kind, layer, placed)
 
 

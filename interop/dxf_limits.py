@@ -22,8 +22,17 @@ TRANSFORMED_WEIGHT = 5
 MAX_POINTS = 4_000_000
 MAX_CURVE_POINTS = 200_000
 # Control and fit points of one spline (ezdxf's conversion to curves grows faster than their
-# number).
+# number). Above degree 3 each point costs (degree + 1)^2 / 16 as much: ezdxf evaluates the
+# spline's basis functions, as many as its degree, at each of its points' many stations.
 MAX_SPLINE_POINTS = 20_000
+CUBIC = 3
+# What an entity of a block makes beyond itself, counted for each place as the entities are:
+# a polyline one entity for each arc of a bulged segment and for each POLYLINE_POINTS of its
+# vertices (a vertex of a POLYLINE, which ezdxf copies as an entity of its own, one), an MTEXT
+# one for each line after its first, a spline MAX_EXPANDED / MAX_SPLINE_POINTS for each of its
+# points (weighted by degree), so that block references expand to no more than one spline at
+# the limit.
+POLYLINE_POINTS = 5
 # Characters of one text, and of all texts of the drawing together.
 MAX_TEXT = 100_000
 MAX_TEXT_TOTAL = 10_000_000
@@ -52,6 +61,32 @@ def _block_entities(document, name, expansion, active, placed_kinds):
     return total
 
 
+def _degree_weight(spline):
+    """How many times a point of the spline counts: (degree + 1)^2 / 16 above degree 3."""
+    degree = spline.dxf.get("degree", CUBIC)
+    return (degree + 1) ** 2 / (CUBIC + 1) ** 2 if isinstance(degree, int) and degree > CUBIC \
+        else 1
+
+
+def spline_points(spline):
+    """The control and fit points of a spline, each weighted by its degree above cubic."""
+    return int((len(spline.control_points) + len(spline.fit_points)) * _degree_weight(spline))
+
+
+def _made_of(entity, kind):
+    """The entities an entity of a block counts beyond itself for what it makes."""
+    if kind == "LWPOLYLINE":
+        arcs = sum(1 for (bulge,) in entity.get_points("b") if bulge)
+        return arcs + len(entity) // POLYLINE_POINTS
+    if kind == "POLYLINE":
+        return sum(1 + (1 if vertex.dxf.get("bulge", 0) else 0) for vertex in entity.vertices)
+    if kind == "MTEXT":
+        return entity.text.count("\\P")
+    if kind == "SPLINE":
+        return spline_points(entity) * (MAX_EXPANDED // MAX_SPLINE_POINTS)
+    return 0
+
+
 def _layout_entities(document, entities, expansion, active, placed_kinds, own=True):
     """The weighted entities the block references among entities expand to, and the entities
     themselves where own."""
@@ -60,6 +95,7 @@ def _layout_entities(document, entities, expansion, active, placed_kinds, own=Tr
         kind = entity.dxftype()
         if own:
             total += 1 if kind in placed_kinds else TRANSFORMED_WEIGHT
+            total += _made_of(entity, kind)
         if kind == "INSERT":
             places = max(1, _places(entity))
             inner = _block_entities(document, entity.dxf.name, expansion, active, placed_kinds)
@@ -119,9 +155,16 @@ class Budget:
             raise DxfLimitError(f"more than {MAX_TEXT_TOTAL:,} characters of text (the limit of "
                                 "one drawing)")
 
-    def check_spline(self, n):
-        if n > MAX_SPLINE_POINTS:
+    def check_spline(self, spline):
+        if spline_points(spline) <= MAX_SPLINE_POINTS:
+            return
+        n = len(spline.control_points) + len(spline.fit_points)
+        weight = _degree_weight(spline)
+        if weight == 1:
             raise DxfLimitError(f"a spline of {n:,} points (the limit is {MAX_SPLINE_POINTS:,})")
+        raise DxfLimitError(f"a spline of {n:,} points at degree {spline.dxf.degree:,} (the "
+                            f"limit is {int(MAX_SPLINE_POINTS / weight):,} at that degree, "
+                            f"{MAX_SPLINE_POINTS:,} up to degree {CUBIC})")
 
     def add_curve_points(self, n):
         """Counts n points of flattened curves, or n control points of a curve about to be

@@ -45,8 +45,9 @@ def _lines(data, value):
 
 
 def _ends_with_eof(data):
-    """True when the file's last group is the end-of-file marker of a complete DXF."""
-    tail = data[-64:].replace(b"\0", b" ").split()
+    """True when the file's last group is the end-of-file marker of a complete DXF, maybe
+    followed by the DOS end-of-file byte (Ctrl-Z) old DOS and Windows programs wrote."""
+    tail = data[-64:].replace(b"\0", b" ").rstrip(b"\x1a").split()
     return bool(tail) and tail[-1].upper() == b"EOF"
 
 

@@ -173,3 +173,63 @@ def text_not_in_encoding(path):
         data = f.read()
     with open(path, "wb") as f:
         f.write(data.replace(b"\nMARK\n", b"\nBolt \xed\x95 M8\n"))
+
+
+def stacked_mtext(path):
+    """One MTEXT of 100,000 characters of stacks never ended."""
+    doc = _good()
+    doc.modelspace().add_mtext("\\S^" * 33_333 + "x")
+    doc.saveas(path)
+
+
+def stacked_mtext_in_block(path):
+    """A 10,000-character MTEXT of stacks in a block inserted 1,000 times: ten million
+    characters, the limit of one drawing."""
+    doc = _good()
+    doc.blocks.new("NOTE").add_mtext("\\S^" * 3_333 + "x")
+    for i in range(1_000):
+        doc.modelspace().add_blockref("NOTE", (i * 10, 0))
+    doc.saveas(path)
+
+
+def minsert_of_bulged_polyline(path):
+    """A file of 17 KB: a multiple insert of 90,000 places of a polyline of 60 arcs."""
+    doc = _good()
+    doc.blocks.new("WAVE").add_lwpolyline([(i, 0, 0, 0, 0.5) for i in range(61)],
+                                          format="xyseb")
+    doc.modelspace().add_blockref("WAVE", (0, 0)).grid(size=(300, 300), spacing=(3, 3))
+    doc.saveas(path)
+
+
+def spline_of_high_degree(path):
+    """A spline of 2,000 control points at degree 1,999."""
+    doc = _good()
+    doc.modelspace().add_open_spline([(i, (i % 7) * 3.0) for i in range(2_000)], degree=1_999)
+    doc.saveas(path)
+
+
+def _second_line_start(path, value):
+    """A file of two LINEs, the second starting at x = value (inf, nan)."""
+    doc = _good()
+    doc.modelspace().add_line((5, 5), (10, 10))
+    text = _text_of(doc, path)
+    at = text.rindex("AcDbLine\n 10\n")
+    text = text[:at] + text[at:].replace("AcDbLine\n 10\n5.0\n", f"AcDbLine\n 10\n{value}\n", 1)
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text)
+
+
+def line_at_infinity(path):
+    _second_line_start(path, "inf")
+
+
+def line_at_nan(path):
+    _second_line_start(path, "nan")
+
+
+def dos_end_of_file(path):
+    """A complete file ending in the DOS end-of-file byte, as old DOS and Windows programs
+    wrote it."""
+    _good().saveas(path)
+    with open(path, "ab") as f:
+        f.write(b"\x1a")

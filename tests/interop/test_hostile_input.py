@@ -37,6 +37,8 @@ REFUSED = [
     ("block_inserting_itself", "block 'LOOP' inserts itself"),
     ("long_spline", "a spline of 200,000 points (the limit is 20,000)"),
     ("long_text", "a text of 10,000,000 characters (the limit is 100,000)"),
+    ("minsert_of_bulged_polyline", "block references expand to more than 100,000 entities"),
+    ("spline_of_high_degree", "a spline of 2,000 points at degree 1,999"),
 ]
 
 # Imported, with what the file's line says of it, and the number of elements in the figure.
@@ -52,6 +54,11 @@ MENDED = [
     ("ellipse_huge", "2 entities", 2),
     ("tilted_circle_1e9", "2 entities", 2),
     ("tilted_circle_1e15", "2 entities", 2),
+    ("stacked_mtext", "2 entities", 2),
+    ("stacked_mtext_in_block", "2001 entities", 1001),
+    ("line_at_infinity", "skipped LINE 1", 1),
+    ("line_at_nan", "skipped LINE 1", 1),
+    ("dos_end_of_file", "1 entities", 1),
 ]
 
 
