@@ -38,16 +38,35 @@ def _constant(name):
     _refuse("not a JSON value")
 
 
+def _long_integer(digits):
+    """An integer of more digits than Python converts (sys.get_int_max_str_digits()) as the
+    infinity of its sign: it is beyond double all the same."""
+    try:
+        return int(digits)
+    except ValueError:
+        return -math.inf if digits.startswith("-") else math.inf
+
+
 _DECODER = json.JSONDecoder(object_pairs_hook=_unique, parse_constant=_constant)
 # Finds where a segment ends at less cost; its text is read again with _DECODER where its
 # elements are checked.
 _QUICK = json.JSONDecoder(parse_constant=_constant)
+# The same for a text with an integer of more digits than Python converts, which the others
+# refuse with a ValueError of their own.
+_LONG = {_DECODER: json.JSONDecoder(object_pairs_hook=_unique, parse_constant=_constant,
+                                    parse_int=_long_integer),
+         _QUICK: json.JSONDecoder(parse_constant=_constant, parse_int=_long_integer)}
 
 
 def segment_of(text):
     """The segment given by its text in the file, read with the host's rules."""
     try:
-        return _DECODER.decode(text)
+        try:
+            return _DECODER.decode(text)
+        except json.JSONDecodeError:
+            raise
+        except ValueError:
+            return _LONG[_DECODER].decode(text)
     except RecursionError:
         _refuse("nested too deeply")
 
@@ -336,6 +355,10 @@ class _Text:
                     "the text ends too soon" if e.pos >= len(self.s) else "not JSON") from None
             except RecursionError:
                 _refuse("nested too deeply")
+            except ValueError:
+                if decoder not in _LONG:
+                    raise
+                decoder = _LONG[decoder]
 
     def members(self):
         """The keys of an object, as its values are to be read; refuses a key given twice."""

@@ -77,6 +77,12 @@ CASES = [
     ("elements-text.pls", text_of(dict(sample(), frames=[
         {"frame": 1, "segments": [{"type": 0, "elements": "line"}]}])), "segment 1: a list"),
     ("digits.pls", SAMPLE.replace('"scale": 0.5', '"scale": ' + "9" * 401), "beyond double"),
+    # More digits than Python converts to an integer.
+    ("digits-5000.pls", SAMPLE.replace('"scale": 0.5', '"scale": ' + "9" * 5000),
+     "the number is beyond double"),
+    ("element-digits.pls", with_element({"line": [0, 0, 1, 1]}).replace(
+        "[0, 0, 1, 1]", "[0, 0, 1, -" + "9" * 5000 + "]"),
+     "element 7: the number is beyond double"),
     ("nested-top.pls", NESTED, "an object was expected"),
     ("nested-inside.pls", SAMPLE.replace('"paper"', '"deep": ' + NESTED + ', "paper"'),
      "nested too deeply"),
