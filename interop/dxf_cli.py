@@ -21,15 +21,26 @@ from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, one_line, open_dxf
 
 
+# The scales --scale takes, paper mm per figure mm: far beyond any drawing's (a map of the
+# whole earth on A4 is 1:60,000,000), and far from where a place on paper could overflow or
+# vanish (1e-308:1e308 is 0).
+MIN_SCALE, MAX_SCALE = 1e-9, 1e9
+
+
 def parse_scale(text):
-    """"1:50" as 0.02 paper mm per figure mm, "2:1" as 2."""
+    """"1:50" as 0.02 paper mm per figure mm, "2:1" as 2; one from 1:1,000,000,000 to
+    1,000,000,000:1."""
     try:
         paper, real = (float(part) for part in text.split(":"))
     except ValueError:
         raise argparse.ArgumentTypeError(f"not a scale like 1:50: {text}") from None
     if not (paper > 0 and real > 0) or paper == float("inf") or real == float("inf"):
         raise argparse.ArgumentTypeError(f"not a scale like 1:50: {text}")
-    return paper / real
+    scale = paper / real
+    if not MIN_SCALE <= scale <= MAX_SCALE:
+        raise argparse.ArgumentTypeError(
+            f"not a scale from 1:{1 / MIN_SCALE:,.0f} to {MAX_SCALE:,.0f}:1: {text}")
+    return scale
 
 
 def output_path(source, folder):
