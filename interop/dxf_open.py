@@ -51,6 +51,34 @@ def _ends_with_eof(data):
     return bool(tail) and tail[-1].upper() == b"EOF"
 
 
+# Files taken for DXF files by their name or by mistake, by their first bytes.
+_KINDS = [(re.compile(rb"AC1\d\d\d"), "a DWG drawing"), (re.compile(rb"%PDF-"), "a PDF document"),
+          (re.compile(rb"PK\x03\x04"), "a ZIP archive"),
+          (re.compile(rb"(\xef\xbb\xbf)?\s*<[?!a-zA-Z]"), "XML or HTML text")]
+_UTF16 = re.compile(rb"\xff\xfe|\xfe\xff|([^\0]\0){4}|(\0[^\0]){4}")
+_BINARY = re.compile(rb"[\0-\x08\x0e-\x1f]")
+
+
+def _what_it_is(data):
+    """Why a file ezdxf does not take for a DXF file is not one: what it is, where its first
+    bytes say."""
+    if not data:
+        return "empty file"
+    if not data.strip():
+        return "blank lines only, not a DXF file"
+    head = data[:256]
+    if head.startswith((b"\xff\xfe\0\0", b"\0\0\xfe\xff")):
+        return "UTF-32 text, not a DXF file (DXF is 8-bit text, or binary DXF)"
+    if _UTF16.match(head):
+        return "UTF-16 text, not a DXF file (DXF is 8-bit text, or binary DXF)"
+    for kind, name in _KINDS:
+        if kind.match(head):
+            return f"{name}, not a DXF file"
+    if _BINARY.search(head):
+        return "binary data, not a DXF file"
+    return "text, not a DXF file"
+
+
 def _stated_units(data, document):
     """The $INSUNITS the file itself states; 0 (none) where it states none. ezdxf fills in a
     default header, whose units are metres, for a file without one."""
@@ -80,7 +108,7 @@ def open_dxf(path, notes=None):
         document = ezdxf.readfile(path)
     except OSError as e:
         # ezdxf says "not a DXF file" this way when the file's first group is not one.
-        raise DxfInputError(f"{path}: not a DXF file") from e
+        raise DxfInputError(f"{path}: {_what_it_is(data)}") from e
     except MemoryError:
         raise
     except Exception as e:  # ezdxf's reader raises many kinds on damaged input

@@ -66,3 +66,30 @@ def test_export_of_a_bad_drawing_writes_nothing(tmp_path):
 
     missing = run_dxf("export", str(tmp_path / "none.pls"), str(tmp_path / "new.dxf"))
     assert missing.returncode != 0 and "none.pls" in missing.stderr
+
+
+DXF_TEXT = "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n"
+WIDE = "not a DXF file (DXF is 8-bit text, or binary DXF)"
+# Files that are not DXF, each with the reason its line gives.
+NOT_DXF = [
+    ("empty", b"", "empty file"),
+    ("blank", b"\n  \r\n", "blank lines only, not a DXF file"),
+    ("utf16", DXF_TEXT.encode("utf-16"), "UTF-16 text, " + WIDE),
+    ("utf16-without-mark", DXF_TEXT.encode("utf-16-be"), "UTF-16 text, " + WIDE),
+    ("utf32", DXF_TEXT.encode("utf-32"), "UTF-32 text, " + WIDE),
+    ("dwg", b"AC1032\0\0\0\0\0\x0f\x01" + bytes(range(256)), "a DWG drawing, not a DXF file"),
+    ("pdf", b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n", "a PDF document, not a DXF file"),
+    ("svg", b'<?xml version="1.0"?>\n<svg/>\n', "XML or HTML text, not a DXF file"),
+    ("letter", b"This is a letter, not a drawing.\n", "text, not a DXF file"),
+    ("noise", bytes(range(256)) * 4, "binary data, not a DXF file"),
+]
+
+
+@pytest.mark.parametrize("name, content, reason", NOT_DXF, ids=[case[0] for case in NOT_DXF])
+def test_the_line_of_a_file_that_is_not_dxf_says_what_it_is(tmp_path, name, content, reason):
+    path = tmp_path / f"{name}.dxf"
+    path.write_bytes(content)
+    result = run_dxf("import", str(path))
+    assert result.returncode == 1
+    assert result.stderr.splitlines()[0] == f"dxf: {path}: {reason}", result.stderr
+    assert os.listdir(tmp_path) == [f"{name}.dxf"]
