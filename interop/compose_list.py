@@ -124,11 +124,26 @@ def _mm(value):
     return f"{value:.2f}"
 
 
+# A cell a spreadsheet would run as a formula (or read as one after a tab or a carriage
+# return); a number, such as a coordinate below 0, is only a number.
+_FORMULA = re.compile(r"[=+\-@\t\r]")
+_NUMBER = re.compile(r"-?\d+(\.\d+)?")
+
+
+def _safe_cell(value):
+    """A cell as a spreadsheet shows it without running it: a text that would start a formula
+    behind an apostrophe, which spreadsheets take as the mark of a text and do not show."""
+    if isinstance(value, str) and _FORMULA.match(value) and not _NUMBER.fullmatch(value):
+        return "'" + value
+    return value
+
+
 def write_csv(path, table_rows):
     with open(path, "w", encoding="utf-8", newline="") as f:
         writer = csv.DictWriter(f, COLUMNS)
         writer.writeheader()
-        writer.writerows(table_rows)
+        writer.writerows({key: _safe_cell(value) for key, value in row.items()}
+                         for row in table_rows)
 
 
 def _short(text):

@@ -306,3 +306,20 @@ def test_nothing_composed_writes_nothing(tmp_path, setup, message):
     assert run.returncode == 2
     assert message in run.stderr
     assert os.listdir(out) == []
+
+
+def test_csv_cells_a_spreadsheet_would_run_are_texts(tmp_path):
+    """Names that start a formula are written behind an apostrophe in the CSV, and as they are in
+    the sheet's table."""
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    shutil.copy(os.path.join(LIBRARY, "misc", "screw.dxf"), inputs / "=1+2.dxf")
+    shutil.copy(os.path.join(LIBRARY, "misc", "tux.dxf"), inputs / "-2+3.dxf")
+    (inputs / "@SUM(A1).dxf").write_bytes(b"")
+    run = compose(inputs, "-o", tmp_path / "out.dxf")
+    assert run.returncode == 1, run.stderr
+    rows = read_csv(tmp_path / "out.csv")
+    assert [r["name"] for r in rows] == ["'-2+3", "'=1+2", "'@SUM(A1)"]
+    assert rows[0]["left_mm"] != "" and rows[2]["note"] == "empty file"
+    table = texts_of(ezdxf.readfile(tmp_path / "out.dxf"), TABLE_LAYER)
+    assert {"-2+3", "=1+2", "@SUM(A1)"} <= set(table)
