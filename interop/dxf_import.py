@@ -190,6 +190,9 @@ class _Importer:
         self.attribute_definitions = {}
         self.linetype_styles = {}
         self.block_elements = {}
+        # The lines of each MTEXT's text: the copies ezdxf makes of a block's MTEXT for each
+        # place of its references have the same text, which is parsed once.
+        self.mtext_lines = {}
         self.layer_linetypes = {layer.dxf.name.upper(): layer.dxf.get("linetype", "CONTINUOUS")
                                 for layer in document.layers}
         self.figure = _Frame(self.unit, self.budget)
@@ -481,9 +484,21 @@ class _Importer:
             defining = []
         # A curve of sizes not finite is not converted: ezdxf would subdivide it without end.
         _curve_tolerance(_extent(defining), tolerance)
-        path = ezpath.make_path(e)
-        points = self._flattened(path, _curve_tolerance(_extent(path.control_vertices()),
-                                                        tolerance), frame)
+        if kind == "SPLINE":
+            spline = e.construction_tool()
+            path = ezpath.Path()
+            if spline.degree != 3 or spline.is_rational or not spline.is_clamped:
+                # ezdxf's path of such a spline is cubic curves through many points of it, each
+                # found at a cost that grows with the degree: flattened straight, the spline
+                # takes a third of the time and memory.
+                points = self._flattened(spline.flattening(
+                    _curve_tolerance(_extent(spline.control_points), tolerance)), frame)
+                return (FIGURE_SEGMENT, [{"polyline": points}]) if len(points) > 1 else None
+            ezpath.add_spline(path, spline)
+        else:
+            path = ezpath.make_path(e)
+        points = self._flattened(path.flattening(
+            _curve_tolerance(_extent(path.control_vertices()), tolerance)), frame)
         if len(points) < 2:
             return None
         return FIGURE_SEGMENT, [{"polyline": points}]
@@ -492,19 +507,19 @@ class _Importer:
         tolerance = CURVE_TOLERANCE_MM / self._paper_size(1.0, frame)
         elements = []
         for boundary in ezpath.from_hatch(e):
-            points = self._flattened(
-                boundary, _curve_tolerance(_extent(boundary.control_vertices()), tolerance),
-                frame)
+            points = self._flattened(boundary.flattening(
+                _curve_tolerance(_extent(boundary.control_vertices()), tolerance)), frame)
             if len(points) > 1:
                 elements.append({"polyline": points})
         if not elements:
             return None
         return FIGURE_SEGMENT, elements
 
-    def _flattened(self, path, tolerance, frame):
-        """The path flattened to tolerance in frame, stopped once it outgrows the points left."""
+    def _flattened(self, flattening, frame):
+        """The points of a curve's flattening in frame, stopped once they outgrow the points
+        left."""
         points = []
-        for i, p in enumerate(path.flattening(tolerance), 1):
+        for i, p in enumerate(flattening, 1):
             points.append(self._xy(p, frame))
             if i % POINT_CHECK == 0:
                 self.budget.add_curve_points(POINT_CHECK)
@@ -562,10 +577,14 @@ class _Importer:
                                                1.6 * height, frame)]
 
     def mtext(self, e, frame):
-        self.budget.check_text(len(e.text))
-        lines = [self._clean(_decoded(line)) for line in _plain_mtext(e.text)]
-        while lines and not lines[-1].strip():
-            lines.pop()
+        text = e.text
+        self.budget.check_text(len(text))
+        lines = self.mtext_lines.get(text)
+        if lines is None:
+            lines = [self._clean(_decoded(line)) for line in _plain_mtext(text)]
+            while lines and not lines[-1].strip():
+                lines.pop()
+            self.mtext_lines[text] = lines
         if not lines:
             return None
         height = e.dxf.get("char_height", 2.5)

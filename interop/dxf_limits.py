@@ -21,17 +21,19 @@ TRANSFORMED_WEIGHT = 5
 # about 25 microseconds a point to flatten a curve).
 MAX_POINTS = 4_000_000
 MAX_CURVE_POINTS = 200_000
-# Control and fit points of one spline (ezdxf's conversion to curves grows faster than their
-# number). Above degree 3 each point costs (degree + 1)^2 / 16 as much: ezdxf evaluates the
-# spline's basis functions, as many as its degree, at each of its points' many stations.
+# Control points of one spline (ezdxf's conversion to curves grows faster than their number).
+# Above degree 3 each point costs (degree + 1)^2 / 16 as much: ezdxf evaluates the spline's
+# basis functions, as many as its degree, at each of its points' many stations.
 MAX_SPLINE_POINTS = 20_000
 CUBIC = 3
+# Fit points of a spline given by them alone: ezdxf solves for its control points in a dense
+# system of their number squared (3,000 take 80 MB).
+MAX_FIT_POINTS = 3_000
 # What an entity of a block makes beyond itself, counted for each place as the entities are:
 # a polyline one entity for each arc of a bulged segment and for each POLYLINE_POINTS of its
 # vertices (a vertex of a POLYLINE, which ezdxf copies as an entity of its own, one), an MTEXT
-# one for each line after its first, a spline MAX_EXPANDED / MAX_SPLINE_POINTS for each of its
-# points (weighted by degree), so that block references expand to no more than one spline at
-# the limit.
+# one for each line after its first, a spline its share of the limit of one spline times
+# MAX_EXPANDED, so that block references expand to no more than one spline at the limit.
 POLYLINE_POINTS = 5
 # Characters of one text, and of all texts of the drawing together.
 MAX_TEXT = 100_000
@@ -68,9 +70,13 @@ def _degree_weight(spline):
         else 1
 
 
-def spline_points(spline):
-    """The control and fit points of a spline, each weighted by its degree above cubic."""
-    return int((len(spline.control_points) + len(spline.fit_points)) * _degree_weight(spline))
+def spline_share(spline):
+    """What the spline costs as a part of the limit of one spline: its control points, each
+    weighted by its degree above cubic, or the square of its fit points where it has only
+    them."""
+    if len(spline.control_points):
+        return len(spline.control_points) * _degree_weight(spline) / MAX_SPLINE_POINTS
+    return (len(spline.fit_points) / MAX_FIT_POINTS) ** 2
 
 
 def _made_of(entity, kind):
@@ -83,7 +89,7 @@ def _made_of(entity, kind):
     if kind == "MTEXT":
         return entity.text.count("\\P")
     if kind == "SPLINE":
-        return spline_points(entity) * (MAX_EXPANDED // MAX_SPLINE_POINTS)
+        return int(spline_share(entity) * MAX_EXPANDED)
     return 0
 
 
@@ -156,9 +162,12 @@ class Budget:
                                 "one drawing)")
 
     def check_spline(self, spline):
-        if spline_points(spline) <= MAX_SPLINE_POINTS:
+        if spline_share(spline) <= 1:
             return
-        n = len(spline.control_points) + len(spline.fit_points)
+        n = len(spline.control_points)
+        if not n:
+            raise DxfLimitError(f"a spline of {len(spline.fit_points):,} fit points (the limit "
+                                f"is {MAX_FIT_POINTS:,})")
         weight = _degree_weight(spline)
         if weight == 1:
             raise DxfLimitError(f"a spline of {n:,} points (the limit is {MAX_SPLINE_POINTS:,})")

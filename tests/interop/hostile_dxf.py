@@ -233,3 +233,11 @@ def dos_end_of_file(path):
     _good().saveas(path)
     with open(path, "ab") as f:
         f.write(b"\x1a")
+
+
+def spline_of_many_fit_points(path):
+    """A spline given by 16,000 fit points alone, whose control points ezdxf would solve for in
+    a system of 16,000 x 16,000 numbers."""
+    doc = _good()
+    doc.modelspace().add_spline([(i, (i % 7) * 3.0 + i % 3) for i in range(16_000)])
+    doc.saveas(path)

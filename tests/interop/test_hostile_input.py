@@ -39,6 +39,7 @@ REFUSED = [
     ("long_text", "a text of 10,000,000 characters (the limit is 100,000)"),
     ("minsert_of_bulged_polyline", "block references expand to more than 100,000 entities"),
     ("spline_of_high_degree", "a spline of 2,000 points at degree 1,999"),
+    ("spline_of_many_fit_points", "a spline of 16,000 fit points (the limit is 3,000)"),
 ]
 
 # Imported, with what the file's line says of it, and the number of elements in the figure.
