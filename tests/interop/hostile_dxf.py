@@ -2,6 +2,8 @@
 degenerate viewports, curves too large to flatten, blocks that expand without end, texts
 beyond reason. Each maker writes its file at the path given."""
 
+import math
+
 import ezdxf
 
 
@@ -239,5 +241,5 @@ def spline_of_many_fit_points(path):
     """A spline given by 16,000 fit points alone, whose control points ezdxf would solve for in
     a system of 16,000 x 16,000 numbers."""
     doc = _good()
-    doc.modelspace().add_spline([(i, (i % 7) * 3.0 + i % 3) for i in range(16_000)])
+    doc.modelspace().add_spline([(i, math.sin(i * 0.37) * 3.0) for i in range(16_000)])
     doc.saveas(path)

@@ -6,6 +6,7 @@
 The files are small; what they expand to is the limit (dxf_limits). Figures vary with the load
 of the machine."""
 
+import math
 import os
 import subprocess
 import sys
@@ -72,7 +73,7 @@ def spline(path, points, degree):
 
 def fitted_spline(path, points):
     doc = ezdxf.new("R2010", units=4)
-    doc.modelspace().add_spline([(i, (i % 7) * 3.0 + i % 3) for i in range(points)])
+    doc.modelspace().add_spline([(i, math.sin(i * 0.37) * 3.0) for i in range(points)])
     doc.saveas(path)
 
 
