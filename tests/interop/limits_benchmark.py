@@ -7,6 +7,7 @@ The files are small; what they expand to is the limit (dxf_limits). Figures vary
 of the machine."""
 
 import math
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -119,7 +120,11 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for name, make in CASES:
             path = os.path.join(folder, "case.dxf")
-            make(path)
+            # Made in a process of its own: an import started from a process that has grown
+            # counts that process's memory in its peak.
+            maker = multiprocessing.get_context("fork").Process(target=make, args=(path,))
+            maker.start()
+            maker.join()
             start = time.perf_counter()
             run = subprocess.Popen([DXF, "import", path], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
