@@ -486,7 +486,6 @@ class _Importer:
         _curve_tolerance(_extent(defining), tolerance)
         if kind == "SPLINE":
             spline = e.construction_tool()
-            path = ezpath.Path()
             if spline.degree != 3 or spline.is_rational or not spline.is_clamped:
                 # ezdxf's path of such a spline is cubic curves through many points of it, each
                 # found at a cost that grows with the degree: flattened straight, the spline
@@ -494,6 +493,7 @@ class _Importer:
                 points = self._flattened(spline.flattening(
                     _curve_tolerance(_extent(spline.control_points), tolerance)), frame)
                 return (FIGURE_SEGMENT, [{"polyline": points}]) if len(points) > 1 else None
+            path = ezpath.Path()
             ezpath.add_spline(path, spline)
         else:
             path = ezpath.make_path(e)

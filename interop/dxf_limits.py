@@ -27,7 +27,7 @@ MAX_CURVE_POINTS = 200_000
 MAX_SPLINE_POINTS = 20_000
 CUBIC = 3
 # Fit points of a spline given by them alone: ezdxf solves for its control points in a dense
-# system of their number squared (3,000 take 80 MB).
+# system of their number squared (3,000 take about 70 MB).
 MAX_FIT_POINTS = 3_000
 # What an entity of a block makes beyond itself, counted for each place as the entities are:
 # a polyline one entity for each arc of a bulged segment and for each POLYLINE_POINTS of its

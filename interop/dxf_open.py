@@ -60,8 +60,8 @@ _BINARY = re.compile(rb"[\0-\x08\x0e-\x1f]")
 
 
 def _what_it_is(data):
-    """Why a file ezdxf does not take for a DXF file is not one: what it is, where its first
-    bytes say."""
+    """The reason for a file ezdxf does not take for DXF: what the file is, as far as its first
+    bytes tell."""
     if not data:
         return "empty file"
     if not data.strip():
