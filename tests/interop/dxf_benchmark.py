@@ -15,7 +15,6 @@ save it. The baseline is ezdxf reading the DXF and saving it again.
 import argparse
 import gc
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -114,12 +113,17 @@ def sheet_export(folder, drawings):
                    check=True)
     size = os.path.getsize(source) / 1e6
     t0 = time.perf_counter()
-    run = subprocess.run([DXF_COMMAND, "export", source, os.path.join(folder, "sheet.dxf")],
-                         capture_output=True, text=True, check=True)
+    export = subprocess.Popen([DXF_COMMAND, "export", source, os.path.join(folder, "sheet.dxf")],
+                              stdout=subprocess.PIPE, text=True)
+    output = export.stdout.read()
+    # The export's own largest process, not the generator's.
+    _pid, status, usage = os.wait4(export.pid, 0)
     seconds = time.perf_counter() - t0
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("scripts/dxf export failed")
+    peak = usage.ru_maxrss / 1024
     print(f"export of a composed sheet of {drawings} drawings ({size:.0f} MB drawing file):")
-    print(f"  {run.stdout.strip()}")
+    print(f"  {output.strip()}")
     print(f"  {seconds:.1f} s, largest process {peak:.0f} MB, on {os.cpu_count()} cores")
 
 
