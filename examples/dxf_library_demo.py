@@ -16,7 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "interop"))
 
 from drawing_file import new_drawing, save_drawing  # noqa: E402
-from dxf_import import _box, import_document  # noqa: E402
+from drawing_geometry import segments_box  # noqa: E402
+from dxf_import import import_document  # noqa: E402
 from dxf_open import open_dxf  # noqa: E402
 
 LIBRARY = "/usr/share/librecad/library"
@@ -43,7 +44,7 @@ def library_parts():
 
 def sheet_and_scale(part):
     """The sheet and the scale (paper:real) a part is drawn at."""
-    box = _box(import_document(open_dxf(part)).drawing["frames"][0]["segments"])
+    box = segments_box(import_document(open_dxf(part)).drawing["frames"][0]["segments"])
     if box is None:  # nothing that converts
         return "A4", "1:1"
     width, height = box[2] - box[0], box[3] - box[1]

@@ -15,14 +15,14 @@ import sys
 import tempfile
 import time
 
-from compose_export import start_picture, write_dxf
 from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
-from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
-                          table_segments, write_csv, write_overview_svg)
+from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, start_picture,
+                          table_box, table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, temporary_path
-from dxf_cli import parse_scale, parse_units
+from dxf_export import export_file
 from dxf_import import UNIT_NAMES
+from dxf_options import parse_scale, parse_units
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -214,8 +214,8 @@ def _write_sheet(work, number, dump_path, listed, paths):
         write_overview_svg(svg, boxes, listed, box, table_rows)
     picture = start_picture(svg, temporary_path(png))
     write_csv(temporary_path(csv_path), table_rows)
-    write_dxf(dump_path, [(2, segment) for segment in table_segments(sheet, box, table_rows)],
-              temporary_path(dxf))
+    export_file(dump_path, temporary_path(dxf),
+                added=[(2, segment) for segment in table_segments(sheet, box, table_rows)])
     return boxes, picture
 
 

@@ -8,7 +8,7 @@ import does.
 
 import datetime
 
-from dxf_import import _box
+from drawing_geometry import segments_box
 
 # (name, width, height, paper class of the plug-in) from the smallest up: A4 upright, the others
 # lying, as ISO 5457 has them.
@@ -156,7 +156,7 @@ def frame_iso(drawing, name, scale=None, today=None):
     """Puts the drawing (imported at scale 1 or at scale) into an ISO sheet; returns the sheet's
     name and the scale. The figure is centred on the sheet's drawing area."""
     figure = drawing["frames"][0]
-    box = _box(figure["segments"]) or (0.0, 0.0, 0.0, 0.0)
+    box = segments_box(figure["segments"]) or (0.0, 0.0, 0.0, 0.0)
     sheet, scale = choose_sheet((box[2] - box[0], box[3] - box[1]), scale)
     set_scale(drawing, scale)
     sheet_name, width, height, _class = sheet

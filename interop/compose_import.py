@@ -8,13 +8,12 @@ import shutil
 
 from compose_frame import SHEETS, FramingError, frame_iso, has_sheet
 from drawing_file import DrawingFileError, read_drawing, save_drawing
-from dxf_cli import import_file
+from dxf_import import import_file
 from dxf_open import DxfInputError, open_dxf
+from dxf_options import batch, worker_count
 
 DXF_SUFFIXES = (".dxf",)
 DRAWING_SUFFIXES = (".pls", ".ulcad")
-# A batch of at least this many DXF files is imported in parallel, a process per core.
-PARALLEL_FROM = 8
 
 
 class ComposeInputError(Exception):
@@ -99,16 +98,13 @@ def assign_targets(items, folder):
         item.target = os.path.join(place, stem + suffix)
 
 
-_options = {}
-
-
 def _counted(drawing):
     return sum(len(s.get("elements", [])) for f in drawing.get("frames", [])
                for s in f.get("segments", []))
 
 
 def _import_dxf(item):
-    options = _options
+    options = batch
     imported = import_file(item.source, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"])
     drawing = imported.drawing
@@ -176,12 +172,9 @@ def open_sheet(path):
 def prepare_all(items, frame, scale, units, sheet, progress):
     """Imports or copies every item into its target, in parallel for a big batch; progress(item)
     is called as each is done, in order."""
-    _options.update(frame=frame, scale=scale, units=units, sheet=sheet)
-    dxf_count = sum(1 for item in items if item.kind == "dxf")
-    cores = len(os.sched_getaffinity(0))  # those this process may run on (taskset)
-    pool = None
-    if dxf_count >= PARALLEL_FROM and cores > 1:
-        pool = multiprocessing.get_context("fork").Pool(min(cores, len(items)))
+    batch.update(frame=frame, scale=scale, units=units, sheet=sheet)
+    workers = worker_count(sum(1 for item in items if item.kind == "dxf"), len(items))
+    pool = multiprocessing.get_context("fork").Pool(workers) if workers else None
     try:
         results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
         done = []

@@ -1,12 +1,13 @@
 """The drawing list of a composed sheet: where each drawing landed (read from the host's dump),
-the list as CSV, and the same list as a table in the sheet's lower right corner."""
+the list as CSV, and the same list as a table in the sheet's lower right corner and its picture."""
 
 import csv
 import re
+import subprocess
 
 from compose_frame import scale_text
-from dxf_import import _box
 from drawing_file import read_file
+from drawing_geometry import on_paper, segments_box, union
 
 # The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
 PAPER_CLASSES = [(6, "A4 upright", 210.0, 297.0), (5, "A4 lying", 297.0, 210.0),
@@ -59,24 +60,17 @@ class Sheet:
     def _segment(self, head, frame, origin, _position, segment, _text):
         self.scales = {1: float(head["scale"]), 2: float(head["frameScale"])}
         self.origins[frame] = tuple(origin)
-        box = _box([segment])
+        box = segments_box([segment])
         if box is not None:
-            self.boxes[frame] = _union(self.boxes.get(frame), box)
+            self.boxes[frame] = union(self.boxes.get(frame), box)
         source = segment.get("source")
         if source and not segment.get("transient"):
             sources = self.sources.setdefault(frame, {})
-            sources[source] = _union(sources.get(source), box)
+            sources[source] = union(sources.get(source), box)
 
     def on_paper(self, frame, box):
         """A box of frame coordinates on paper (mm)."""
-        ox, oy = self.origins[frame]
-        return tuple((v + (ox, oy)[i % 2]) * self.scales[frame] for i, v in enumerate(box))
-
-
-def _union(a, b):
-    if a is None or b is None:
-        return b if a is None else a
-    return (min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3]))
+        return on_paper(box, self.origins[frame], self.scales[frame])
 
 
 def placed_boxes(sheet, items):
@@ -90,7 +84,7 @@ def placed_boxes(sheet, items):
             for index in range(next_item, len(items)):
                 if _matches(source, items[index]):
                     if box is not None:
-                        boxes[index] = _union(boxes.get(index), sheet.on_paper(number, box))
+                        boxes[index] = union(boxes.get(index), sheet.on_paper(number, box))
                     next_item = index + 1
                     break
     return boxes
@@ -283,3 +277,11 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
                 f'<svg xmlns="http://www.w3.org/2000/svg" {header} font-family="sans-serif">\n')
         f.write(background)
         f.write("\n".join(shapes + _svg_table(box, table_rows)) + "\n</svg>\n")
+
+
+def start_picture(svg_path, png_path):
+    """Starts rendering a picture of the sheet to PNG, on white; returns the process."""
+    size = str(PICTURE_PIXELS)
+    return subprocess.Popen(["rsvg-convert", "-a", "-w", size, "-h", size, "-b", "white",
+                             "-o", png_path, svg_path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

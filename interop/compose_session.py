@@ -14,8 +14,8 @@ import subprocess
 import threading
 import time
 
-from dxf_import import _box
 from drawing_file import frame_of, new_drawing, read_drawing, save_drawing
+from drawing_geometry import on_paper, segments_box
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -56,11 +56,10 @@ def _row_box(drawing, policy):
     factors = {0: (scale, frame_scale), 1: (1.0, 1.0), 2: (1.0, frame_scale / scale)}[policy]
     for number, k in zip((1, 2), factors):
         frame = frame_of(drawing, number)
-        box = _box(frame.get("segments", []))
+        box = segments_box(frame.get("segments", []))
         if box is None:
             continue
-        ox, oy = frame.get("origin", [0.0, 0.0])
-        boxes.append(((box[0] + ox) * k, (box[1] + oy) * k, (box[2] + ox) * k, (box[3] + oy) * k))
+        boxes.append(on_paper(box, frame.get("origin", [0.0, 0.0]), k))
     if not boxes:
         return (0.0, 0.0, 0.0, 0.0)
     return (min(b[0] for b in boxes), min(b[1] for b in boxes),

@@ -14,33 +14,11 @@ import sys
 from concurrent.futures import ProcessPoolExecutor
 from concurrent.futures.process import BrokenProcessPool
 
-from drawing_file import DrawingFileError, save_drawing
+from drawing_file import DrawingFileError
 from dxf_export import export_file
-from dxf_import import UNIT_NAMES, UnknownUnitsError, import_document, unit_code
-from dxf_limits import DxfLimitError
+from dxf_import import UNIT_NAMES, import_file
 from dxf_open import DxfInputError, one_line, open_dxf
-
-
-# The scales --scale takes, paper mm per figure mm: far beyond any drawing's (a map of the
-# whole earth on A4 is 1:60,000,000), and far from where a place on paper could overflow or
-# vanish (1e-308:1e308 is 0).
-MIN_SCALE, MAX_SCALE = 1e-9, 1e9
-
-
-def parse_scale(text):
-    """"1:50" as 0.02 paper mm per figure mm, "2:1" as 2; one from 1:1,000,000,000 to
-    1,000,000,000:1."""
-    try:
-        paper, real = (float(part) for part in text.split(":"))
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"not a scale like 1:50: {text}") from None
-    if not (paper > 0 and real > 0) or paper == float("inf") or real == float("inf"):
-        raise argparse.ArgumentTypeError(f"not a scale like 1:50: {text}")
-    scale = paper / real
-    if not MIN_SCALE <= scale <= MAX_SCALE:
-        raise argparse.ArgumentTypeError(
-            f"not a scale from 1:{1 / MIN_SCALE:,.0f} to {MAX_SCALE:,.0f}:1: {text}")
-    return scale
+from dxf_options import batch, parse_scale, parse_units, worker_count
 
 
 def output_path(source, folder):
@@ -49,52 +27,8 @@ def output_path(source, folder):
                         stem + ".pls")
 
 
-def parse_units(text):
-    """A units name of --units, refused with the list of the known ones."""
-    try:
-        unit_code(text)
-    except UnknownUnitsError as e:
-        raise argparse.ArgumentTypeError(str(e)) from None
-    return text
-
-
-def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
-                units=None):
-    """Imports one DXF file into the drawing file target; returns the Imported counts and
-    notes. units: a name of UNIT_NAMES that overrides the file's own units.
-    Raises DxfInputError or DrawingFileError with a message naming the file."""
-    notes = []
-    document = open_dxf(source, notes)
-    try:
-        imported = import_document(document, scale, title_layers, as_title, sheet, units)
-    except DxfLimitError as e:
-        raise DxfInputError(f"{source}: refused, {e}") from e
-    imported.notes[:0] = notes
-    try:
-        save_drawing(imported.drawing, target)
-    except OSError as e:
-        raise DrawingFileError(f"{target}: cannot be written ({e.strerror or e})") from e
-    except ValueError as e:
-        raise DrawingFileError(f"{source}: a coordinate is not a finite number ({e})") from e
-    return imported
-
-
 def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
-
-
-# A call with at least this many files converts them in parallel, a process per usable core.
-PARALLEL_FROM = 16
-# The options of the import running in this process; worker processes inherit them.
-_options = {}
-
-
-def _usable_cores():
-    """The cores this process may run on (taskset, cgroups), not the machine's count."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
 
 
 def _import_one(paths):
@@ -103,8 +37,7 @@ def _import_one(paths):
     is its failure: the other files of the call still convert."""
     source, target = paths
     try:
-        imported = import_file(source, target, _options["scale"], _options["title_layers"],
-                               _options["as_title"], _options["sheet"], _options["units"])
+        imported = import_file(source, target, **batch)
     except (DxfInputError, DrawingFileError) as e:
         return source, target, None, one_line(e)
     except MemoryError:
@@ -141,12 +74,12 @@ def _import_alone(job):
 
 def _results(jobs):
     """The result of _import_one for each job, in order: in parallel processes, a process
-    per usable core, for PARALLEL_FROM jobs or more."""
-    cores = _usable_cores()
-    if len(jobs) < PARALLEL_FROM or cores == 1:
+    per usable core, for a batch of dxf_options.PARALLEL_FROM jobs or more."""
+    workers = worker_count(len(jobs), len(jobs))
+    if not workers:
         yield from map(_import_one, jobs)
         return
-    with ProcessPoolExecutor(min(cores, len(jobs)),
+    with ProcessPoolExecutor(workers,
                              mp_context=multiprocessing.get_context("fork")) as pool:
         futures = [pool.submit(_import_one, job) for job in jobs]
         for job, future in zip(jobs, futures):
@@ -169,8 +102,8 @@ def run_import(args):
         except DxfInputError as e:
             print(f"dxf: {one_line(e)}", file=sys.stderr)
             return 1
-    _options.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
-                    sheet=sheet, units=args.units)
+    batch.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
+                 sheet=sheet, units=args.units)
     jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()

@@ -1,4 +1,4 @@
-"""A DXF document as a drawing of the host.
+"""A DXF document, or a DXF file, as a drawing of the host.
 
 Model space goes to the figure frame in real-world millimetres, a paper-space layout with content
 (or a whole sheet file, or chosen layers) to the title frame in paper millimetres. Every entity the
@@ -17,8 +17,10 @@ from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 from ezdxf.tools.text import MTextParser, TokenType
 
-from drawing_file import new_drawing
+from drawing_file import DrawingFileError, new_drawing, save_drawing
+from drawing_geometry import on_paper, segments_box
 from dxf_limits import Budget, DxfLimitError, check_expansion
+from dxf_open import DxfInputError, open_dxf
 from gc_paused import gc_paused
 
 FIGURE, TITLE = 1, 2
@@ -815,49 +817,6 @@ def _main_viewport(layout):
     return max(viewports, key=lambda v: v.dxf.width * v.dxf.height, default=None)
 
 
-def _box(segments):
-    """The extents of the elements' points, circles and arcs as (xmin, ymin, xmax, ymax)."""
-    xs, ys = [], []
-
-    def add(x, y):
-        xs.append(x)
-        ys.append(y)
-
-    for segment in segments:
-        for element in segment["elements"]:
-            (key, value), = ((k, v) for k, v in element.items() if k != "style")
-            if key in ("line", "rectangle") and not isinstance(value[0], list):
-                add(value[0], value[1])
-                add(value[2], value[3])
-            elif key in ("polyline", "rectangle"):
-                for x, y in value:
-                    add(x, y)
-            elif key == "point":
-                add(*value)
-            elif key == "circle":
-                cx, cy, r = value
-                add(cx - r, cy - r)
-                add(cx + r, cy + r)
-            elif key == "arc":
-                cx, cy, x1, y1, x2, y2, r = value
-                add(x1, y1)
-                add(x2, y2)
-                start = math.atan2(y1 - cy, x1 - cx)
-                sweep = (math.atan2(y2 - cy, x2 - cx) - start) % (2 * math.pi)
-                for quarter in range(4):  # where the arc crosses the axes through its centre
-                    a = quarter * math.pi / 2
-                    if (a - start) % (2 * math.pi) <= sweep:
-                        add(cx + r * math.cos(a), cy + r * math.sin(a))
-            elif key == "dimension":
-                for x, y in value["points"]:
-                    add(x, y)
-            elif key == "comment":
-                add(*value["at"])
-    if not xs:
-        return None
-    return min(xs), min(ys), max(xs), max(ys)
-
-
 def import_document(document, scale=None, title_layers=(), as_title=False, sheet=None,
                     units=None):
     """The drawing of an ezdxf document and the entity counts.
@@ -870,6 +829,27 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
     insunits = unit_code(units) if units is not None else None
     with gc_paused():
         return _imported(document, scale, title_layers, as_title, sheet, insunits)
+
+
+def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
+                units=None):
+    """Imports one DXF file into the drawing file target; returns the Imported counts and
+    notes. The options are import_document's.
+    Raises DxfInputError or DrawingFileError with a message naming the file."""
+    notes = []
+    document = open_dxf(source, notes)
+    try:
+        imported = import_document(document, scale, title_layers, as_title, sheet, units)
+    except DxfLimitError as e:
+        raise DxfInputError(f"{source}: refused, {e}") from e
+    imported.notes[:0] = notes
+    try:
+        save_drawing(imported.drawing, target)
+    except OSError as e:
+        raise DrawingFileError(f"{target}: cannot be written ({e.strerror or e})") from e
+    except ValueError as e:
+        raise DrawingFileError(f"{source}: a coordinate is not a finite number ({e})") from e
+    return imported
 
 
 def _imported(document, scale, title_layers, as_title, sheet, insunits):
@@ -908,10 +888,10 @@ def _imported(document, scale, title_layers, as_title, sheet, insunits):
 
     # The paper centred on the drawing's origin, as the host's layouts put a drawing's origin
     # on the centre of its place: the sheet (title frame) where there is one, else the figure.
-    title_box = _box(importer.title.segments)
-    figure_box = _box(importer.figure.segments)
+    title_box = segments_box(importer.title.segments)
+    figure_box = segments_box(importer.figure.segments)
     if figure_box is not None:
-        figure_box = tuple((v + figure_origin[i % 2]) * scale for i, v in enumerate(figure_box))
+        figure_box = on_paper(figure_box, figure_origin, scale)
     paper_box = title_box or figure_box or (0.0, 0.0, 0.0, 0.0)
     middle = [(paper_box[0] + paper_box[2]) / 2, (paper_box[1] + paper_box[3]) / 2]
     if sheet is not None and figure_box is not None:

@@ -18,7 +18,7 @@
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 #include "shell/workspace.h"
-#include "sheet_generator.h"
+#include "support/sheet_like.h"
 
 namespace {
 
@@ -91,17 +91,17 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring workspace = folder + L"\\ws\\";
 
     long long elements = 0;
-    if (!sheetgen::WriteComposedSheet(sheet, drawings, elements)) {
+    if (!testdrawing::WriteComposedSheet(sheet, drawings, 37, &elements)) {
         std::printf("cannot write the sheet\n");
         return 1;
     }
     g_batchFiles.RemoveAll();
     for (int i = 0; i < kBatch; ++i) {
         const std::wstring path = folder + L"\\batch" + std::to_wstring(i) + L".pls";
-        if (!WriteText(path, sheetgen::DrawingFile(i))) return 1;
+        if (!WriteText(path, testdrawing::SheetLikeDrawing(i).dump())) return 1;
         g_batchFiles.Add(path.c_str());
     }
-    if (!WriteText(small, sheetgen::DrawingFile(0))) return 1;
+    if (!WriteText(small, testdrawing::SheetLikeDrawing(0).dump())) return 1;
     std::printf("sheet: %d composed drawings, %lld elements, file %.0f MB\n", drawings, elements,
                 FileSize(sheet) / 1e6);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3 -B
 """Prints what the DXF bridge costs against ezdxf's own read and write of the same files: on
 every DXF file of LibreCAD's library, and on one generated DXF of 100,000 entities; then the
-time and largest process of scripts/dxf export of a composed sheet like the plug-in's dump of
-999 drawings of about 4,090 elements (4 million entities).
+time and largest process of scripts/dxf export of a composed sheet of 999 drawings like real
+ones (the tests' generator, tests/support/sheet_like.h: about 4,230 elements each, 4.2 million
+entities). Run it after scripts/build.
 
     tests/interop/dxf_benchmark.py [--entities N] [--sheet-drawings N]
 
@@ -13,10 +14,7 @@ save it. The baseline is ezdxf reading the DXF and saving it again.
 
 import argparse
 import gc
-import json
 import os
-import random
-import resource
 import subprocess
 import sys
 import tempfile
@@ -35,6 +33,9 @@ from dxf_open import open_dxf  # noqa: E402
 from test_library import library_files  # noqa: E402
 
 DXF_COMMAND = os.path.join(HERE, "..", "..", "scripts", "dxf")
+WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
+SHEET_WRITER = os.path.join(os.environ.get("TILOMER_BIN_DIR") or
+                            os.path.join(HERE, "..", "..", "build", "bin"), "window_sheet_writer.exe")
 
 
 def generated_dxf(path, count):
@@ -104,66 +105,25 @@ def report(title, count, times):
     print(f"  import + export {ours:.2f} s = {ours / base:.2f}x ezdxf's read + write")
 
 
-def sheet_element(i, rng, x0, y0):
-    """An element of a composed drawing: mostly lines, then arcs, circles, polylines, dashed
-    and dash-dotted lines, texts in Hangul, Cyrillic and ASCII, and a dimension in a thousand."""
-    x, y = x0 + rng.uniform(0, 400), y0 + rng.uniform(0, 280)
-    kind = i % 40
-    if i % 1000 == 999:
-        return {"dimension": {"kind": 16, "measure": 0, "mode": 1, "charSize": [2.5, 2.5, 1],
-                              "arrows": [[3, 1], [3, 1]],
-                              "points": [[x, y], [x + 30, y], [x + 15, y + 8]]}}
-    if kind < 28:
-        line = {"line": [x, y, x + rng.uniform(-20, 20), y + rng.uniform(-20, 20)]}
-        return dict(line, style=(2, 5)[kind % 2]) if kind < 2 else line
-    if kind < 32:
-        return {"arc": [x, y, x + 5, y, x, y + 5, 5.0]}
-    if kind < 35:
-        return {"circle": [x, y, rng.uniform(1, 10)]}
-    if kind < 38:
-        return {"polyline": [[x, y], [x + 3, y], [x + 3, y + 4], [x + 8, y + 1]]}
-    text = ("부품 %d", "Деталь %d", "PART %d")[i % 3] % i
-    return {"comment": {"kind": 33, "text": text, "at": [x, y], "angle": 0, "placement": 0,
-                        "charSize": [2.5, 2.5, 0, 5], "fields": {}}}
-
-
-def composed_sheet(path, drawings, per_drawing):
-    """A dump of a sheet composed of drawings of per_drawing elements each, three quarters in
-    the figure frame, the rest in the title frame, in segments of 500 with their sources."""
-    rng = random.Random(1)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write('{"format": "vek-drawing", "version": 3, "scale": 0.5, "frameScale": 1, '
-                '"paper": [20000, 20000], "frames": [')
-        for frame in (1, 2):
-            f.write(("," if frame == 2 else "") +
-                    '\n{"frame": %d, "origin": [0, 0], "segments": [' % frame)
-            first = True
-            for d in range(drawings):
-                x0, y0 = (d % 32) * 450.0, (d // 32) * 330.0
-                count = per_drawing * 3 // 4 if frame == 1 else per_drawing - per_drawing * 3 // 4
-                for start in range(0, count, 500):
-                    elements = [sheet_element(i, rng, x0, y0)
-                                for i in range(start, min(count, start + 500))]
-                    segment = {"id": d, "type": 0, "transient": False,
-                               "source": f"C:\\work\\d{d:04d}.pls", "elements": elements}
-                    f.write(("" if first else ",\n") + json.dumps(segment, ensure_ascii=False))
-                    first = False
-            f.write("]}")
-        f.write("]}\n")
-
-
 def sheet_export(folder, drawings):
-    """Time and largest process of scripts/dxf export of a composed sheet."""
-    source = os.path.join(folder, "sheet.json")
-    composed_sheet(source, drawings, 4090)
+    """Time and largest process of scripts/dxf export of a composed sheet of drawings like real
+    ones, written by the tests' generator (window_sheet_writer.exe)."""
+    source = os.path.join(folder, "sheet.pls")
+    subprocess.run([WINE_RUN, SHEET_WRITER, str(drawings), "Z:" + source.replace("/", "\\")],
+                   check=True)
     size = os.path.getsize(source) / 1e6
     t0 = time.perf_counter()
-    run = subprocess.run([DXF_COMMAND, "export", source, os.path.join(folder, "sheet.dxf")],
-                         capture_output=True, text=True, check=True)
+    export = subprocess.Popen([DXF_COMMAND, "export", source, os.path.join(folder, "sheet.dxf")],
+                              stdout=subprocess.PIPE, text=True)
+    output = export.stdout.read()
+    # The export's own largest process, not the generator's.
+    _pid, status, usage = os.wait4(export.pid, 0)
     seconds = time.perf_counter() - t0
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit("scripts/dxf export failed")
+    peak = usage.ru_maxrss / 1024
     print(f"export of a composed sheet of {drawings} drawings ({size:.0f} MB drawing file):")
-    print(f"  {run.stdout.strip()}")
+    print(f"  {output.strip()}")
     print(f"  {seconds:.1f} s, largest process {peak:.0f} MB, on {os.cpu_count()} cores")
 
 

@@ -4,6 +4,7 @@ disk afterwards (the composed DXF read back, the CSV, the picture) and the exit 
 
 import csv
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -271,6 +272,30 @@ def test_drawing_the_host_refuses_is_left_out(tmp_path):
     rows = read_csv(tmp_path / "out.csv")
     assert rows[0]["note"] == "" and rows[0]["left_mm"] != ""
     assert rows[1]["note"].startswith("not a drawing file of the host") and rows[1]["left_mm"] == ""
+
+
+def test_drawings_the_plug_in_did_not_place_or_the_host_cannot_open_are_left_out(tmp_path):
+    """A drawing with nothing in it, which the plug-in does not place, and a drawing file named
+    as a Windows device (nul.pls), which the host cannot open: the session runs again without
+    the second, and both are counted and noted as left out."""
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    shutil.copy(EXAMPLE, inputs / "a-good.pls")
+    shutil.copy(EXAMPLE, inputs / "nul.pls")
+    empty = {"format": "vek-drawing", "version": 3, "scale": 1, "frameScale": 1,
+             "paper": [420, 297], "frames": [{"frame": 1, "segments": []},
+                                             {"frame": 2, "segments": []}]}
+    (inputs / "m-empty.pls").write_text(json.dumps(empty), encoding="utf-8")
+    run = compose(inputs, "-o", tmp_path / "out.dxf")
+    assert run.returncode == 1, run.stderr
+    assert "1 of 3 drawings composed into 1 sheet" in run.stdout
+    assert "nul.pls: the host cannot open it" in run.stderr
+    good, nothing, device = read_csv(tmp_path / "out.csv")
+    assert good["name"] == "a-good" and good["note"] == "" and good["left_mm"] != ""
+    assert nothing["note"] == "not placed by the plug-in" and nothing["left_mm"] == ""
+    assert device["note"].startswith("the host cannot open it") and device["left_mm"] == ""
+    layers = {layer.dxf.name for layer in ezdxf.readfile(tmp_path / "out.dxf").layers}
+    assert "a-good figure" in layers and not any(name.startswith("nul") for name in layers)
 
 
 def test_sheet_written_into_the_input_folder_is_not_composed_again(tmp_path):

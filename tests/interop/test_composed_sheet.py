@@ -12,7 +12,7 @@ import ezdxf
 
 from conftest import SOURCE_DIR, run_dxf
 from drawing_file import new_drawing, read_drawing, save_drawing
-from dxf_import import _box
+from drawing_geometry import on_paper, segments_box
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "examples"))
 from dxf_library_demo import LIBRARY, SHEETS, sheet_and_scale  # noqa: E402
@@ -55,12 +55,11 @@ def boxes_by_drawing(drawing, frame):
     """The paper box of each source drawing's segments in a frame, by the drawing's name."""
     k = drawing["scale"] if frame == 1 else drawing["frameScale"]
     content = next(f for f in drawing["frames"] if f["frame"] == frame)
-    ox, oy = content.get("origin", [0, 0])
     by_name = {}
     for segment in content["segments"]:
         name = re.split(r"[\\/]", segment.get("source") or "")[-1]
         by_name.setdefault(name, []).append(segment)
-    return {name: tuple((v + (ox, oy)[i % 2]) * k for i, v in enumerate(_box(segs)))
+    return {name: on_paper(segments_box(segs), content.get("origin", [0, 0]), k)
             for name, segs in by_name.items() if name}
 
 

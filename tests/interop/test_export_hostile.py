@@ -145,6 +145,24 @@ def test_a_drawing_file_with_a_byte_order_mark_is_read_as_the_host_reads_it(tmp_
     assert texts == ["볼트 Болт"]
 
 
+
+@pytest.mark.parametrize("levels", [64, 65])
+def test_a_drawing_file_nested_64_levels_deep_is_read_and_one_deeper_refused(tmp_path, levels):
+    """As the host: the file's object is level 1, an element level 7, the lists of an element's
+    extra member the levels below it."""
+    lists = levels - 7
+    source = tmp_path / "deep.pls"
+    source.write_text(with_element({"line": [0, 0, 1, 1], "note": "[" * lists + "]" * lists}
+                                   ).replace('"[[', '[[').replace(']]"', ']]'), encoding="utf-8")
+    result = export(source, tmp_path / "deep.dxf")
+    if levels == 64:
+        assert result.returncode == 0, result.stderr
+        assert len(ezdxf.readfile(tmp_path / "deep.dxf").modelspace().query("LINE")) == 2
+    else:
+        assert result.returncode == 1
+        assert "deep.pls" in result.stderr and "nested too deeply" in result.stderr
+        assert sorted(os.listdir(tmp_path)) == ["deep.pls"]
+
 MUTANTS = 300
 
 

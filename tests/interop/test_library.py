@@ -12,7 +12,7 @@ import ezdxf
 from ezdxf import recover
 
 from drawing_file import read_drawing
-from dxf_cli import import_file
+from dxf_import import import_file
 
 
 def library_files():

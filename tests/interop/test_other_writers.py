@@ -9,7 +9,7 @@ import pytest
 
 from conftest import run_dxf
 from drawing_file import read_drawing
-from dxf_import import _box
+from drawing_geometry import segments_box
 from other_writers import WRITERS, missing_program, write_corpus
 
 
@@ -24,7 +24,7 @@ def imported(path, out, *options):
 def figure_size(drawing):
     """Width and height of the figure in its own millimetres."""
     figure = next(f for f in drawing["frames"] if f["frame"] == 1)
-    x1, y1, x2, y2 = _box(figure["segments"])
+    x1, y1, x2, y2 = segments_box(figure["segments"])
     return x2 - x1, y2 - y1
 
 

@@ -27,7 +27,7 @@
 #include "shell/batch_state.h"
 #include "shell/preparation.h"
 #include "shell/workspace.h"
-#include "sheet_generator.h"
+#include "support/drawing_fixture.h"
 
 namespace {
 
@@ -139,12 +139,14 @@ int RunPass(bool figurePass)
     CreateDirectoryW(sources.c_str(), nullptr);
     g_tempFolder = (folder.File(L"ws") + L"\\").c_str();
 
-    std::printf("Generating %d drawings of about %d elements, and the user's sheet of as many...\n", kBatch,
-                sheetgen::kElementsPerDrawing);
+    std::printf("Generating %d drawings, and the user's sheet of as many...\n", kBatch);
     g_batchFiles.RemoveAll();
     for (int i = 0; i < kBatch; ++i) {
         const std::wstring path = sources + L"\\d" + std::to_wstring(i) + L".pls";
-        if (!WriteText(path, sheetgen::DrawingFile(i, 100.0 + i, 50.0, -20.0, 10.0))) {
+        testdrawing::Json drawing = testdrawing::SheetLikeDrawing(i);
+        testdrawing::SetOrigin(drawing, 1, 100.0 + i, 50.0);
+        testdrawing::SetOrigin(drawing, 2, -20.0, 10.0);
+        if (!WriteText(path, drawing.dump())) {
             std::printf("cannot write %ls\n", path.c_str());
             return 1;
         }
@@ -153,10 +155,11 @@ int RunPass(bool figurePass)
     // The user's drawing, a full sheet, recorded as the driver records it.
     const std::wstring user = folder.File(L"user.pls");
     long long elements = 0;
-    if (!sheetgen::WriteComposedSheet(user, kBatch, elements)) {
+    if (!testdrawing::WriteComposedSheet(user, kBatch, 37, &elements)) {
         std::printf("cannot write the user's sheet\n");
         return 1;
     }
+    std::printf("  about %lld elements a drawing\n", elements / kBatch);
     // The user's sheet was saved a while before it was opened (the host trusts a file unchanged
     // only when it is two seconds old).
     Sleep(2500);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/files.h"
+#include "support/sheet_like.h"
 
 namespace testdrawing {
 
@@ -58,16 +59,6 @@ Json Comment(const std::string& text, double x, double y, double height = 2.5, d
 // in the figure frame and 5 comments in the title frame: the drawing of the batch benchmarks.
 void AddBenchmarkContent(Json& drawing);
 
-// A drawing like the examples: an A3 sheet (420 x 297 mm) whose border, zone marks and title
-// block lie in the title frame at 1:1, and a figure in the figure frame at 1:1, or at 1:2 for
-// every third index (2, 5, 8, ...): parts with filleted outlines, holes with dash-dot centre
-// lines, dashed hidden edges, hatched sections, dimensions and notes, all at full-precision
-// coordinates. About `shapes` shapes as the drawing window counts them (a dimension is six);
-// the index varies the figure.
-Json SheetLikeDrawing(int index, int shapes = 4500);
-// The same drawing as a composition leaves it on a sheet: the content of both frames in frame 1 of
-// `sheet` (a drawing at 1:1), in paper millimetres, the drawing's paper corner at (x, y).
-void AddSheetLikeContent(Json& sheet, int index, double x, double y, int shapes = 4500);
 
 // --- files and the host -----------------------------------------------------------------------
 

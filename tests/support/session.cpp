@@ -286,11 +286,6 @@ void SetString(const std::wstring& name, const std::wstring& value)
     SetValue(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-void SetDword(const std::wstring& name, DWORD value)
-{
-    SetValue(name, REG_DWORD, &value, sizeof value);
-}
-
 std::optional<std::wstring> GetString(const std::wstring& name)
 {
     if (ValueType(name) != REG_SZ) return std::nullopt;

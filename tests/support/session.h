@@ -113,8 +113,6 @@ extern const wchar_t kKey[];
 void DeleteKey();
 // Writes a REG_SZ value (the key is created as needed).
 void SetString(const std::wstring& name, const std::wstring& value);
-// Writes a REG_DWORD value, e.g. a value of the wrong type for the plug-in.
-void SetDword(const std::wstring& name, DWORD value);
 // The REG_SZ value; nothing when it is missing or of another type.
 std::optional<std::wstring> GetString(const std::wstring& name);
 // The value's registry type (REG_SZ, REG_DWORD, ...), or REG_NONE when it is missing.
