@@ -386,12 +386,12 @@ def spill_drawing(drawing):
 
 def listing_of(pages):
     """The drawing list of a set found in a drawing: each sheet, its paper and page."""
-    rows = []
-    for n, page in enumerate(pages, 1):
-        w, h = page.box[2] - page.box[0], page.box[3] - page.box[1]
-        rows.append({"number": n, "name": page.name, "paper": paper_name(w, h), "scale": "",
-                     "sheet": n, "note": ""})
-    return rows
+    return [{"number": n, "name": page.name, "paper": _page_paper(page), "scale": "",
+             "sheet": n, "note": ""} for n, page in enumerate(pages, 1)]
+
+
+def _page_paper(page):
+    return paper_name(page.box[2] - page.box[0], page.box[3] - page.box[1])
 
 
 def paper_name(width, height):
@@ -425,7 +425,8 @@ def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_pa
         if box is not None:
             numbers[index] = len(pages) + 1
             pages.append(Page(item.name, box))
-    listing = [{"number": row["number"], "name": row["name"], "paper": row["paper"],
+    listing = [{"number": row["number"], "name": row["name"],
+                "paper": _page_paper(pages[numbers[index] - 1]) if index in numbers else "",
                 "scale": row["scale"], "sheet": numbers.get(index, ""), "note": row["note"]}
                for index, row in enumerate(table_rows)]
     spill = spill_file(dump_path, check=False)
