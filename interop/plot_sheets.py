@@ -9,7 +9,6 @@ composed sheet of 999 drawings and millions of elements is never whole in memory
 import array
 import json
 import math
-import os
 import re
 import tempfile
 
@@ -169,9 +168,12 @@ def _source_name(source):
 
 
 def found_pages(spill):
-    """The pages of a drawing by its title frame: one per sheet, named by the file its segments
-    came from (a dump says) or numbered; the whole drawing on one page when it has no sheet.
+    """The pages of a drawing: one per inserted drawing in a dump of a composed sheet (its
+    segments' source), else one per sheet of its title frame, numbered; the whole drawing on
+    one page when it has neither. A page's box is its title frame's, else its segments'.
     Returns (pages, True for a composed set of several sheets)."""
+    if spill.sources:
+        return _pages_by_source(spill)
     sheets = _sheets(spill)
     if len(sheets) <= 1:
         box = None
@@ -180,11 +182,19 @@ def found_pages(spill):
         if sheets:
             box = sheets[0][0]
         return ([Page("Drawing", box)] if box is not None else []), False
-    pages = []
-    for number, (box, _first, members) in enumerate(sheets, 1):
-        source = next((spill.sources[i] for i in members if i in spill.sources), None)
-        pages.append(Page(_source_name(source) if source else f"Sheet {number}", box))
-    return pages, True
+    return [Page(f"Sheet {n}", box) for n, (box, _first, _members) in enumerate(sheets, 1)], True
+
+
+def _pages_by_source(spill):
+    title, whole, order = {}, {}, []
+    for i, source in spill.sources.items():
+        if source not in whole:
+            order.append(source)
+        whole[source] = _union(whole.get(source), spill.box(i))
+        if spill.frames[i] == 2:
+            title[source] = _union(title.get(source), spill.box(i))
+    return [Page(_source_name(source), title.get(source, whole[source])) for source in order], \
+        len(order) > 1
 
 
 class _Grid:
