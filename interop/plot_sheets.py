@@ -161,10 +161,9 @@ def _sheets(spill):
 
 
 def _source_name(source):
-    """The drawing's name from the file it was inserted from: its file name without its type,
-    and without the number the plug-in gives a copy in its workspace."""
+    """The drawing's name from the file it was inserted from: its file name without its type."""
     name = re.split(r"[\\/]", source)[-1]
-    return re.sub(r"\d*\.(pls|ulcad)$", "", name, flags=re.IGNORECASE) or name
+    return re.sub(r"\.(pls|ulcad)$", "", name, flags=re.IGNORECASE) or name
 
 
 def found_pages(spill):

@@ -5,6 +5,7 @@ bookmarks and the drawing list's pages."""
 
 import os
 import re
+import shutil
 import subprocess
 
 import ezdxf
@@ -100,14 +101,20 @@ def drawings(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def composed(drawings, tmp_path_factory):
+    """The drawings composed, and the host's dump of the composed sheet from the work folder
+    (kept, and removed afterwards)."""
     out = tmp_path_factory.mktemp("out")
-    done = run(COMPOSE, *drawings, "-o", out / "set.dxf")
+    done = run(COMPOSE, *drawings, "-o", out / "set.dxf", "--keep")
     assert done.returncode == 0, done.stderr
-    return out, done
+    work = re.search(r"work folder kept: (\S+)", done.stderr).group(1)
+    dump = out.parent / "set-dump.json"
+    shutil.copy(os.path.join(work, "sheet-1.json"), dump)
+    shutil.rmtree(work)
+    return out, done, dump
 
 
 def test_compose_plots_each_sheet_on_its_paper_true_to_scale(composed):
-    out, done = composed
+    out, done, _dump = composed
     assert sorted(os.listdir(out)) == ["set.csv", "set.dxf", "set.pdf", "set.png"]
     assert "plot: done in" in done.stderr
     pdf = str(out / "set.pdf")
@@ -132,6 +139,18 @@ def test_compose_plots_each_sheet_on_its_paper_true_to_scale(composed):
         assert row and row.group(2) == str(number), listing
     assert re.search(r"hall-1to50\s+A1\s+1:50", listing) and \
         re.search(r"pin-2to1\s+A4 upright\s+2:1", listing), listing
+
+
+def test_plot_of_the_composed_drawing_is_the_same_set(composed, tmp_path):
+    out, _done, dump = composed
+    pdf = str(tmp_path / "again.pdf")
+    done = run(PLOT, dump, "-o", pdf)
+    assert done.returncode == 0, done.stderr
+    assert page_sizes(pdf) == page_sizes(str(out / "set.pdf"))
+    with fitz.open(pdf) as doc:
+        assert [title for _level, title, _page in doc.get_toc()] == \
+            [name for name, *_ in DRAWINGS] + ["Drawing list"]
+        assert all(has_length(page, length) for page, (*_, length) in zip(doc, DRAWINGS))
 
 
 def test_compose_without_pdf(drawings, tmp_path):
