@@ -1,13 +1,14 @@
 """The elements of a drawing painted with cairo as the host draws its sheet (its SVG picture and
 drawing window): figure lines 0.35 mm wide and the others 0.18 mm, dimensions in blue, style 2
-dashed and style 5 dash-dotted, texts in NanumGothic with their character height as the cap
-height, everything in paper millimetres. The context's user space is paper millimetres, y up."""
+dashed and style 5 dash-dotted, texts in NanumGothic (Hangul, Latin, Greek, Cyrillic; DejaVu Sans
+for the characters it lacks) with their character height as the cap height, everything in paper
+millimetres. The context's user space is paper millimetres, y up."""
 
 import math
 
 import cairo
 
-FONT = "NanumGothic"
+FONT, FALLBACK_FONT = "NanumGothic", "DejaVu Sans"
 CAP_HEIGHT = 0.72
 FIGURE_LINE, THIN_LINE = 0.35, 0.18
 INK = (0.0, 0.0, 0.0)
@@ -34,7 +35,10 @@ class Painter:
         self.pen = None
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-        ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+        self.face = cairo.ToyFontFace(FONT)
+        self.fallback = cairo.ToyFontFace(FALLBACK_FONT)
+        self.lacking = {}
+        ctx.set_font_face(self.face)
 
     def _use(self, colour, width, style):
         pen = (colour, width, DASHES.get(style))
@@ -172,9 +176,42 @@ class Painter:
         # User space has y up; the glyphs are drawn with it flipped, so they stand upright.
         ctx.set_font_matrix(cairo.Matrix(size, 0.0, 0.0, -size, 0.0, 0.0))
         ctx.set_source_rgb(*colour)
-        ctx.move_to(-ctx.text_extents(text).x_advance / 2 if centred else 0.0, 0.0)
-        ctx.show_text(text)
+        runs = self._runs(text)
+        ctx.move_to(-self._advance(runs) / 2 if centred else 0.0, 0.0)
+        for face, piece in runs:
+            ctx.set_font_face(face)
+            ctx.show_text(piece)
+        ctx.set_font_face(self.face)
         ctx.restore()
+
+    def _runs(self, text):
+        """text cut into runs of one font: (face, piece)."""
+        if text.isascii():
+            return [(self.face, text)]
+        runs = []
+        for c in text:
+            face = self.fallback if self._lacks(c) else self.face
+            if runs and runs[-1][0] is face:
+                runs[-1][1].append(c)
+            else:
+                runs.append((face, [c]))
+        return [(face, "".join(piece)) for face, piece in runs]
+
+    def _lacks(self, c):
+        """True when the main font has no glyph for the character."""
+        lacks = self.lacking.get(c)
+        if lacks is None:
+            glyphs = self.ctx.get_scaled_font().text_to_glyphs(0.0, 0.0, c, False)
+            lacks = self.lacking[c] = bool(glyphs) and glyphs[0].index == 0
+        return lacks
+
+    def _advance(self, runs):
+        width = 0.0
+        for face, piece in runs:
+            self.ctx.set_font_face(face)
+            width += self.ctx.text_extents(piece).x_advance
+        self.ctx.set_font_face(self.face)
+        return width
 
     def text_width(self, text, height):
         """The advance of a line of text of cap height height, in mm."""
@@ -182,6 +219,6 @@ class Painter:
         ctx.save()
         size = height / CAP_HEIGHT
         ctx.set_font_matrix(cairo.Matrix(size, 0.0, 0.0, -size, 0.0, 0.0))
-        width = ctx.text_extents(text).x_advance
+        width = self._advance(self._runs(text))
         ctx.restore()
         return width

@@ -21,7 +21,8 @@ BRACKET = os.path.join(SOURCE_DIR, "examples", "drawings", "bracket-a4.pls")
 MM = 25.4 / 72
 HANGUL = "브래킷 도면 가공"
 CYRILLIC = "Кронштейн сварной"
-GREEK = "ΑΞΟΝΑΣ αβγ"
+# Its accented letters are not in NanumGothic: they come from DejaVu Sans.
+GREEK = "ΑΞΟΝΑΣ άξονας"
 # name, figure (width, height in mm), a line of known length, its text, the paper (mm) and the
 # line's expected length on it: 1:1 and 2:1 on A4 upright, 1:50 on A1, and no standard size.
 DRAWINGS = [("part-1to1", (150, 100), 123.4, HANGUL, (210, 297), 123.4),
@@ -125,10 +126,11 @@ def test_compose_plots_each_sheet_on_its_paper_true_to_scale(composed):
             assert has_length(page, length), (name, sorted(line_lengths(page))[-12:])
         assert doc.get_toc() == [[1, name, n] for n, (name, *_) in enumerate(DRAWINGS, 1)] + \
             [[1, "Drawing list", 5]]
-        fonts = {font[3] for n in range(len(doc)) for font in doc.get_page_fonts(n)}
-        assert all(font.endswith("NanumGothic") for font in fonts), fonts
-        assert all(doc.extract_font(font[0])[3] for font in doc.get_page_fonts(0)), \
-            "a font is not embedded"
+        fonts = {font[3].split("+")[-1] for n in range(len(doc))
+                 for font in doc.get_page_fonts(n)}
+        assert fonts == {"NanumGothic", "DejaVuSans"}, fonts
+        assert all(doc.extract_font(font[0])[3] for n in range(len(doc))
+                   for font in doc.get_page_fonts(n)), "a font is not embedded"
     for number, (_n, _s, _l, text, _p, _o) in enumerate(DRAWINGS, 1):
         assert text in page_text(pdf, number)
     listing = page_text(pdf, 5, layout=True)
