@@ -9,13 +9,18 @@ composed sheet of 999 drawings and millions of elements is never whole in memory
 import array
 import json
 import math
+import multiprocessing
+import os
 import re
+import shutil
 import tempfile
 
 import cairo
+import fitz
 
 from drawing_file import read_file
 from drawing_reader import DrawingRefusal, element as check_element
+from dxf_export import _end_with_parent
 from dxf_import import _box
 from compose_list import placed_boxes
 from plot_paint import INK, Painter
@@ -33,6 +38,9 @@ LIST_COLUMNS = [("No.", 12.0), ("Drawing", 64.0), ("Paper", 26.0), ("Scale", 18.
 LIST_LEFT, LIST_TOP, LIST_BOTTOM = 20.0, 20.0, 15.0
 LIST_ROW, LIST_TEXT, LIST_TITLE = 6.0, 2.5, 5.0
 LIST_NAME = "Drawing list"
+# Pages painted at a time by a worker process, and the most workers.
+PART_PAGES = 16
+MAX_WORKERS = 16
 
 
 class PlotError(Exception):
@@ -113,8 +121,9 @@ class _Spill:
         return tuple(column[i] for column in self.boxes)
 
     def segment(self, i):
-        self.file.seek(self.offsets[i])
-        return json.loads(self.file.read(self.offsets[i + 1] - self.offsets[i]))
+        # pread: worker processes share the file's offset.
+        start = self.offsets[i]
+        return json.loads(os.pread(self.file.fileno(), self.offsets[i + 1] - start, start))
 
     def close(self):
         self.file.close()
@@ -321,39 +330,99 @@ def _paint_list(ctx, title, rows, number, count):
             x += column_width
 
 
-def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_page=None):
+def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_page=None,
+             workers=None):
     """Writes the pages of the spilt drawing to the PDF at path, bookmarked by their names, and
     the drawing list after them when listing (rows as _paint_list takes them) is given. paper:
     an upright (width, height) for every sheet, else each its own; fit: each sheet scaled to
-    fill its page. on_page(done) is called after each sheet's page. Returns the page count."""
+    fill its page. on_page(done) is called as sheets' pages are done. The pages are painted in
+    parts of PART_PAGES by worker processes (a core each but one, or workers), and the parts
+    joined with PyMuPDF. Returns the page count."""
+    global _job
     members = _members(spill, pages)
     list_pages = list(_list_rows(listing, list_rows_per_page())) if listing is not None else []
-    surface = cairo.PDFSurface(path, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
-    surface.set_metadata(cairo.PDF_METADATA_TITLE, title)
-    surface.set_metadata(cairo.PDF_METADATA_CREATOR, "Tilomer plot")
+    parts = tempfile.mkdtemp(prefix="plot-")
+    chunks = [(os.path.join(parts, f"{start:06d}.pdf"), start,
+               min(start + PART_PAGES, len(pages)))
+              for start in range(0, len(pages), PART_PAGES)]
+    workers = min(workers or _worker_count(), len(chunks))
+    _job = (spill, pages, members, paper, fit)
+    pool = multiprocessing.get_context("fork").Pool(workers, _end_with_parent) \
+        if workers > 1 else None
     try:
-        for n, (page, segments) in enumerate(zip(pages, members), 1):
-            width, height, scale, dx, dy = _page_layout(page.box, paper, fit)
-            ctx = _page(surface, width, height, scale, dx, dy)
-            painter = Painter(ctx)
-            for i in segments:
+        done = 0
+        for count in (pool.imap(_paint_part, chunks) if pool else map(_paint_part, chunks)):
+            done += count
+            if on_page:
+                on_page(done)
+        if pool:
+            pool.close()
+            pool.join()
+        names = [chunk[0] for chunk in chunks]
+        if list_pages:
+            names.append(os.path.join(parts, "list.pdf"))
+            _paint_list_part(names[-1], title, list_pages)
+        _join(names, path, title, [page.name for page in pages], bool(list_pages))
+    finally:
+        _job = None
+        if pool:
+            pool.terminate()
+            pool.join()
+        shutil.rmtree(parts, ignore_errors=True)
+    return len(pages) + len(list_pages)
+
+
+# What the worker processes paint: (spill, pages, members, paper, fit), set before they start.
+_job = None
+
+
+def _worker_count():
+    return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
+
+
+def _paint_part(chunk):
+    """Paints the sheets' pages start to end - 1 into the PDF at path; returns their count."""
+    path, start, end = chunk
+    spill, pages, members, paper, fit = _job
+    surface = cairo.PDFSurface(path, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
+    try:
+        for n in range(start, end):
+            width, height, scale, dx, dy = _page_layout(pages[n].box, paper, fit)
+            painter = Painter(_page(surface, width, height, scale, dx, dy))
+            for i in members[n]:
                 origin, k = spill.places[spill.frames[i]]
                 painter.segment(spill.segment(i), origin, k)
             painter.flush()
-            surface.add_outline(cairo.PDF_OUTLINE_ROOT, page.name, f"page={n}", 0)
-            surface.show_page()
-            if on_page:
-                on_page(n)
-        for m, rows in enumerate(list_pages, 1):
-            n = len(pages) + m
-            ctx = _page(surface, *LIST_PAPER, 1.0, 0.0, 0.0)
-            _paint_list(ctx, title, rows, m, len(list_pages))
-            if m == 1:
-                surface.add_outline(cairo.PDF_OUTLINE_ROOT, LIST_NAME, f"page={n}", 0)
             surface.show_page()
     finally:
         surface.finish()
-    return len(pages) + len(list_pages)
+    return end - start
+
+
+def _paint_list_part(path, title, list_pages):
+    surface = cairo.PDFSurface(path, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
+    try:
+        for m, rows in enumerate(list_pages, 1):
+            _paint_list(_page(surface, *LIST_PAPER, 1.0, 0.0, 0.0), title, rows, m,
+                        len(list_pages))
+            surface.show_page()
+    finally:
+        surface.finish()
+
+
+def _join(parts, path, title, names, listed):
+    """The PDF parts joined into one at path, a bookmark for each sheet's page by its name and
+    one for the drawing list's first page."""
+    with fitz.open() as doc:
+        for part in parts:
+            with fitz.open(part) as pages:
+                doc.insert_pdf(pages)
+        toc = [[1, name, n] for n, name in enumerate(names, 1)]
+        if listed:
+            toc.append([1, LIST_NAME, len(names) + 1])
+        doc.set_toc(toc)
+        doc.set_metadata({"title": title, "creator": "Tilomer plot"})
+        doc.save(path)
 
 
 def _page(surface, width, height, scale, dx, dy):

@@ -190,27 +190,33 @@ def test_plot_of_a_host_drawing_on_paper(options, size, edge, tmp_path):
 
 
 def test_plot_of_a_composed_host_drawing_is_the_set(tmp_path):
-    """A composed drawing saved by the host (no sources): each sheet found by its title frame."""
+    """A composed drawing saved by the host (no sources): each sheet found by its title frame,
+    a line of its own length on each, more sheets than one worker process paints."""
     drawing = new_drawing(1.0, 1.0, [420.0, 297.0])
-    sheets = [(0.0, 210.0, 297.0), (260.0, 420.0, 297.0), (730.0, 1400.0, 297.0)]
-    for x, w, h in sheets:
+    sizes = [(210.0, 297.0), (420.0, 297.0), (1400.0, 297.0)]
+    sheets, x = [], 0.0
+    for n in range(40):
+        w, h = sizes[n % 3]
+        sheets.append((x, w, h, 20.0 + n))
+        x += w + 40.0
+    for x, w, h, length in sheets:
         drawing["frames"][1]["segments"] += [
             {"type": 0, "elements": [{"rectangle": [x, 0, x + w, h]}]},
             {"type": 0, "elements": [{"rectangle": [x + w - 180, 10, x + w - 10, 40]}]}]
         drawing["frames"][0]["segments"].append(
-            {"type": 0, "elements": [{"line": [x + 30, 100, x + 30 + w / 3, 100]}]})
+            {"type": 0, "elements": [{"line": [x + 30, 100, x + 30 + length, 100]}]})
     save_drawing(drawing, tmp_path / "composed.pls")
     pdf = tmp_path / "composed.pdf"
     done = run(PLOT, tmp_path / "composed.pls", "-o", pdf)
     assert done.returncode == 0, done.stderr
-    assert page_sizes(str(pdf)) == [(w, h) for _x, w, h in sheets] + [(210.0, 297.0)]
+    assert page_sizes(str(pdf)) == [(w, h) for _x, w, h, _l in sheets] + [(210.0, 297.0)]
     with fitz.open(pdf) as doc:
-        for page, (_x, w, _h) in zip(doc, sheets):
-            assert has_length(page, w / 3)
+        for page, (_x, _w, _h, length) in zip(doc, sheets):
+            assert has_length(page, length)
         assert [title for _level, title, _page in doc.get_toc()] == \
-            ["Sheet 1", "Sheet 2", "Sheet 3", "Drawing list"]
-    listing = page_text(str(pdf), 4, layout=True)
-    assert re.search(r"3\s+Sheet 3\s+1400 x 297\s+3", listing), listing
+            [f"Sheet {n}" for n in range(1, 41)] + ["Drawing list"]
+    listing = page_text(str(pdf), 41, layout=True)
+    assert re.search(r"39\s+Sheet 39\s+1400 x 297\s+39", listing), listing
 
 
 @pytest.mark.parametrize("args, message", [
