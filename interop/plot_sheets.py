@@ -3,8 +3,9 @@ to scale and in vector, bookmarked with the sheet's drawing, and the drawing lis
 page(s).
 
 The drawing is read a segment at a time (drawing_reader) and each segment copied to a spill
-file beside a small index; the pages are then painted one after the other from the spill, so a
-composed sheet of 999 drawings and millions of elements is never whole in memory."""
+file beside a small index; the pages are then painted from the spill, a part of the set by each
+worker process a page at a time, and the parts joined with PyMuPDF, so a composed sheet of 999
+drawings and millions of elements is never whole in memory."""
 
 import array
 import json
@@ -18,11 +19,11 @@ import tempfile
 import cairo
 import fitz
 
+from compose_list import placed_boxes
 from drawing_file import read_file
 from drawing_reader import DrawingRefusal, element as check_element
 from dxf_export import _end_with_parent
 from dxf_import import _box
-from compose_list import placed_boxes
 from plot_paint import INK, Painter
 
 POINTS_PER_MM = 72 / 25.4
@@ -100,9 +101,8 @@ class _Spill:
             return
         ox, oy = origin
         box = ((box[0] + ox) * k, (box[1] + oy) * k, (box[2] + ox) * k, (box[3] + oy) * k)
-        data = text.encode("utf-8", "surrogateescape") if isinstance(text, str) else text
         self.offsets.append(self.file.tell())
-        self.file.write(data)
+        self.file.write(text.encode("utf-8", "surrogateescape"))
         self.frames.append(frame)
         for column, value in zip(self.boxes, box):
             column.append(value)
@@ -217,7 +217,7 @@ class _Grid:
             x0, y0, x1, y1 = self._cell(page.box[0], page.box[1]) + self._cell(page.box[2],
                                                                                 page.box[3])
             if (x1 - x0 + 1) * (y1 - y0 + 1) > 4096:
-                # Far larger than the others: found by the sweep below.
+                # Far larger than the others: tried for every point.
                 self.cells.setdefault("large", []).append(n)
                 continue
             for cx in range(x0, x1 + 1):
