@@ -1,8 +1,9 @@
 """The composed sheets plotted as a PDF drawing set: scripts/compose's OUT.pdf and scripts/plot
 of a DXF and of host drawings. Read back as a user's tools see it: the page sizes (pdfinfo), a
 known length on each page (its vector paths read with PyMuPDF), the texts (pdftotext), the
-bookmarks and the drawing list's pages."""
+bookmarks (pdftohtml) and the drawing list's pages."""
 
+import html
 import os
 import re
 import shutil
@@ -80,6 +81,15 @@ def has_length(page, length):
     return any(abs(found - length) <= 0.1 for found in line_lengths(page))
 
 
+def bookmarks(pdf):
+    """The PDF's outline as poppler reads it: [(title, page)]."""
+    xml = subprocess.run(["pdftohtml", "-xml", "-i", "-q", "-stdout", pdf], capture_output=True,
+                         check=True).stdout.decode("utf-8")
+    outline = xml[xml.index("<outline>"):xml.index("</outline>")]
+    return [(html.unescape(title), int(page))
+            for page, title in re.findall(r'<item page="(\d+)">([^<]*)</item>', outline)]
+
+
 def page_text(pdf, number, layout=False):
     return subprocess.run(["pdftotext", "-f", str(number), "-l", str(number)] +
                           (["-layout"] if layout else []) + [pdf, "-"],
@@ -124,13 +134,13 @@ def test_compose_plots_each_sheet_on_its_paper_true_to_scale(composed):
     with fitz.open(pdf) as doc:
         for page, (name, _s, _l, _t, _p, length) in zip(doc, DRAWINGS):
             assert has_length(page, length), (name, sorted(line_lengths(page))[-12:])
-        assert doc.get_toc() == [[1, name, n] for n, (name, *_) in enumerate(DRAWINGS, 1)] + \
-            [[1, "Drawing list", 5]]
         fonts = {font[3].split("+")[-1] for n in range(len(doc))
                  for font in doc.get_page_fonts(n)}
         assert fonts == {"NanumGothic", "DejaVuSans"}, fonts
         assert all(doc.extract_font(font[0])[3] for n in range(len(doc))
                    for font in doc.get_page_fonts(n)), "a font is not embedded"
+    assert bookmarks(pdf) == [(name, n) for n, (name, *_) in enumerate(DRAWINGS, 1)] + \
+        [("Drawing list", 5)]
     for number, (_n, _s, _l, text, _p, _o) in enumerate(DRAWINGS, 1):
         assert text in page_text(pdf, number)
     listing = page_text(pdf, 5, layout=True)
@@ -149,9 +159,9 @@ def test_plot_of_the_composed_drawing_is_the_same_set(composed, tmp_path):
     done = run(PLOT, dump, "-o", pdf)
     assert done.returncode == 0, done.stderr
     assert page_sizes(pdf) == page_sizes(str(out / "set.pdf"))
+    assert [title for title, _page in bookmarks(pdf)] == \
+        [name for name, *_ in DRAWINGS] + ["Drawing list"]
     with fitz.open(pdf) as doc:
-        assert [title for _level, title, _page in doc.get_toc()] == \
-            [name for name, *_ in DRAWINGS] + ["Drawing list"]
         assert all(has_length(page, length) for page, (*_, length) in zip(doc, DRAWINGS))
 
 
@@ -185,7 +195,7 @@ def test_plot_of_a_host_drawing_on_paper(options, size, edge, tmp_path):
     with fitz.open(pdf) as doc:
         # The sheet's trimmed edge, 210 mm wide on its own paper.
         assert has_length(doc[0], edge), sorted(line_lengths(doc[0]))[-6:]
-        assert doc.get_toc() == [[1, "Drawing", 1]]
+    assert bookmarks(str(pdf)) == [("Drawing", 1)]
     assert "BRACKET PLATE" in page_text(str(pdf), 1)
 
 
@@ -213,8 +223,8 @@ def test_plot_of_a_composed_host_drawing_is_the_set(tmp_path):
     with fitz.open(pdf) as doc:
         for page, (_x, _w, _h, length) in zip(doc, sheets):
             assert has_length(page, length)
-        assert [title for _level, title, _page in doc.get_toc()] == \
-            [f"Sheet {n}" for n in range(1, 41)] + ["Drawing list"]
+    assert bookmarks(str(pdf)) == [(f"Sheet {n}", n) for n in range(1, 41)] + \
+        [("Drawing list", 41)]
     listing = page_text(str(pdf), 41, layout=True)
     assert re.search(r"39\s+Sheet 39\s+1400 x 297\s+39", listing), listing
 
