@@ -82,6 +82,9 @@ def main(argv):
         print(f"plot: {e.filename or args.output}: cannot be written ({e.strerror or e})",
               file=sys.stderr)
         return 2
+    except KeyboardInterrupt:
+        print(f"plot: interrupted; {args.output} not written", file=sys.stderr)
+        return 130
 
 
 if __name__ == "__main__":
