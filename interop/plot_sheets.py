@@ -4,16 +4,17 @@ page(s).
 
 The drawing is read a segment at a time (drawing_reader) and each segment copied to a spill
 file beside a small index; the pages are then painted from the spill, a part of the set by each
-worker process a page at a time, and the parts joined with PyMuPDF, so a composed sheet of 999
+worker process, and the parts joined with PyMuPDF as they come, so a composed sheet of 999
 drawings and millions of elements is never whole in memory."""
 
 import array
+import io
 import json
 import math
 import multiprocessing
 import os
 import re
-import shutil
+import signal
 import tempfile
 
 import cairo
@@ -337,92 +338,85 @@ def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_
     an upright (width, height) for every sheet, else each its own; fit: each sheet scaled to
     fill its page. on_page(done) is called as sheets' pages are done. The pages are painted in
     parts of PART_PAGES by worker processes (a core each but one, or workers), and the parts
-    joined with PyMuPDF. Returns the page count."""
+    joined with PyMuPDF as they come. Returns the page count."""
     global _job
     members = _members(spill, pages)
     list_pages = list(_list_rows(listing, list_rows_per_page())) if listing is not None else []
-    parts = tempfile.mkdtemp(prefix="plot-")
-    chunks = [(os.path.join(parts, f"{start:06d}.pdf"), start,
-               min(start + PART_PAGES, len(pages)))
+    chunks = [(start, min(start + PART_PAGES, len(pages)))
               for start in range(0, len(pages), PART_PAGES)]
     workers = min(workers or _worker_count(), len(chunks))
     _job = (spill, pages, members, paper, fit)
-    pool = multiprocessing.get_context("fork").Pool(workers, _end_with_parent) \
+    pool = multiprocessing.get_context("fork").Pool(workers, _start_worker) \
         if workers > 1 else None
     try:
-        done = 0
-        for count in (pool.imap(_paint_part, chunks) if pool else map(_paint_part, chunks)):
-            done += count
-            if on_page:
-                on_page(done)
-        if pool:
-            pool.close()
-            pool.join()
-        names = [chunk[0] for chunk in chunks]
-        if list_pages:
-            names.append(os.path.join(parts, "list.pdf"))
-            _paint_list_part(names[-1], title, list_pages)
-        _join(names, path, title, [page.name for page in pages], bool(list_pages))
+        with fitz.open() as doc:
+            for part in pool.imap(_paint_part, chunks) if pool else map(_paint_part, chunks):
+                _append(doc, part)
+                if on_page:
+                    on_page(doc.page_count)
+            if list_pages:
+                _append(doc, _paint_list_part(title, list_pages))
+            toc = [[1, page.name, n] for n, page in enumerate(pages, 1)]
+            if list_pages:
+                toc.append([1, LIST_NAME, len(pages) + 1])
+            doc.set_toc(toc)
+            doc.set_metadata({"title": title, "creator": "Tilomer plot"})
+            doc.save(path)
+            return doc.page_count
     finally:
         _job = None
         if pool:
             pool.terminate()
             pool.join()
-        shutil.rmtree(parts, ignore_errors=True)
-    return len(pages) + len(list_pages)
 
 
 # What the worker processes paint: (spill, pages, members, paper, fit), set before they start.
 _job = None
 
 
+def _start_worker():
+    """A worker ends when the plot does, even when it is killed, and leaves Ctrl-C to the plot,
+    which then ends the workers."""
+    _end_with_parent()
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
 def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
+def _append(doc, data):
+    with fitz.open("pdf", data) as part:
+        doc.insert_pdf(part)
+
+
 def _paint_part(chunk):
-    """Paints the sheets' pages start to end - 1 into the PDF at path; returns their count."""
-    path, start, end = chunk
+    """The sheets' pages start to end - 1 as a PDF (bytes)."""
+    start, end = chunk
     spill, pages, members, paper, fit = _job
-    surface = cairo.PDFSurface(path, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
-    try:
-        for n in range(start, end):
-            width, height, scale, dx, dy = _page_layout(pages[n].box, paper, fit)
-            painter = Painter(_page(surface, width, height, scale, dx, dy))
-            for i in members[n]:
-                origin, k = spill.places[spill.frames[i]]
-                painter.segment(spill.segment(i), origin, k)
-            painter.flush()
-            surface.show_page()
-    finally:
-        surface.finish()
-    return end - start
+    data = io.BytesIO()
+    surface = cairo.PDFSurface(data, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
+    for n in range(start, end):
+        width, height, scale, dx, dy = _page_layout(pages[n].box, paper, fit)
+        painter = Painter(_page(surface, width, height, scale, dx, dy))
+        for i in members[n]:
+            origin, k = spill.places[spill.frames[i]]
+            painter.segment(spill.segment(i), origin, k)
+        painter.flush()
+        surface.show_page()
+    surface.finish()
+    return data.getvalue()
 
 
-def _paint_list_part(path, title, list_pages):
-    surface = cairo.PDFSurface(path, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
-    try:
-        for m, rows in enumerate(list_pages, 1):
-            _paint_list(_page(surface, *LIST_PAPER, 1.0, 0.0, 0.0), title, rows, m,
-                        len(list_pages))
-            surface.show_page()
-    finally:
-        surface.finish()
-
-
-def _join(parts, path, title, names, listed):
-    """The PDF parts joined into one at path, a bookmark for each sheet's page by its name and
-    one for the drawing list's first page."""
-    with fitz.open() as doc:
-        for part in parts:
-            with fitz.open(part) as pages:
-                doc.insert_pdf(pages)
-        toc = [[1, name, n] for n, name in enumerate(names, 1)]
-        if listed:
-            toc.append([1, LIST_NAME, len(names) + 1])
-        doc.set_toc(toc)
-        doc.set_metadata({"title": title, "creator": "Tilomer plot"})
-        doc.save(path)
+def _paint_list_part(title, list_pages):
+    """The drawing list's pages as a PDF (bytes)."""
+    data = io.BytesIO()
+    surface = cairo.PDFSurface(data, LIST_PAPER[0] * POINTS_PER_MM, LIST_PAPER[1] * POINTS_PER_MM)
+    for m, rows in enumerate(list_pages, 1):
+        _paint_list(_page(surface, *LIST_PAPER, 1.0, 0.0, 0.0), title, rows, m, len(list_pages))
+        surface.show_page()
+    surface.finish()
+    return data.getvalue()
 
 
 def _page(surface, width, height, scale, dx, dy):
