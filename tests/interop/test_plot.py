@@ -171,13 +171,18 @@ def test_compose_without_pdf(drawings, tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["one.csv", "one.dxf", "one.png"]
 
 
-def test_plot_of_a_dxf_is_one_page_of_its_own_box(drawings, tmp_path):
+@pytest.mark.parametrize("options, size, length", [
+    ([], (150.0, 100.0), 123.4),
+    # Wider than high: A4 lying, scaled to fill it.
+    (["--fit"], (297.0, 210.0), 123.4 * min(297 / 150, 210 / 100)),
+])
+def test_plot_of_a_dxf_is_one_page_of_its_own_box(options, size, length, drawings, tmp_path):
     pdf = tmp_path / "part.pdf"
-    done = run(PLOT, drawings[0], "-o", pdf)
+    done = run(PLOT, drawings[0], "-o", pdf, *options)
     assert done.returncode == 0, done.stderr
-    assert page_sizes(str(pdf)) == [(150.0, 100.0)]
+    assert page_sizes(str(pdf)) == [size]
     with fitz.open(pdf) as doc:
-        assert has_length(doc[0], 123.4)
+        assert has_length(doc[0], length)
     assert HANGUL in page_text(str(pdf), 1)
 
 
