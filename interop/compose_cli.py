@@ -2,7 +2,7 @@
 the plug-in, running in the host stand-in, and written as DXF with a picture and a drawing list.
 
     compose IN... -o OUT.dxf [--layout horizontal|vertical|row] [--policy 0|1|2]
-                  [--frame iso|none|SHEET.dxf] [--units NAME] [--scale A:B] [--keep]
+                  [--frame iso|none|SHEET.dxf] [--units NAME] [--scale A:B] [--keep] [--no-pdf]
 
 Exit code 0 when every drawing was composed, 1 when any was left out, 2 when nothing could be
 composed (then no output is written).
@@ -23,6 +23,7 @@ from drawing_file import DrawingFileError, temporary_path
 from dxf_export import export_file
 from dxf_import import UNIT_NAMES
 from dxf_options import parse_scale, parse_units
+from plot_sheets import plot_composed
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -78,11 +79,13 @@ class Progress:
         print(f"{self.step}: done in {seconds:.1f} s", file=self.stream, flush=True)
 
 
-def _output_names(output, count):
-    """OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for several; each with .csv and .png."""
+def _output_names(output, count, pdf=True):
+    """OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for several; each with .csv and .png,
+    and .pdf when pdf."""
     base = output[:-4] if output.lower().endswith(".dxf") else output
     stems = [base] if count == 1 else [f"{base}-{n}" for n in range(1, count + 1)]
-    return [(stem + ".dxf", stem + ".csv", stem + ".png") for stem in stems]
+    return [(stem + ".dxf", stem + ".csv", stem + ".png") + ((stem + ".pdf",) if pdf else ())
+            for stem in stems]
 
 
 def _sheets_of(items):
@@ -154,15 +157,16 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["compose"])
 
         t0 = time.perf_counter()
-        names = _output_names(output, len(sheets))
+        names = _output_names(output, len(sheets), not args.no_pdf)
         sheet_of = _sheet_numbers(items, len(sheets))
         progress.start("export", sum(len(s) for s in sheets))
-        pictures, done, not_placed, placed_any = [], 0, 0, False
+        pictures, plots, done, not_placed, placed_any = [], [], 0, 0, False
         for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
             listed = [item for item in items if sheet_of[id(item)] == number]
             temporaries += [temporary_path(path) for path in paths]
-            boxes, picture = _write_sheet(work, number + 1, dump_path, listed, paths)
+            boxes, picture, plot = _write_sheet(work, number + 1, dump_path, listed, paths)
             pictures.append(picture)
+            plots.append(plot)
             not_placed += sum(1 for i, item in enumerate(listed)
                               if item.composable and i not in boxes)
             placed_any = placed_any or bool(boxes)
@@ -174,12 +178,20 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 raise ComposeError(f"the picture could not be made ({problem.decode().strip()})")
         if not placed_any:
             raise ComposeError("nothing could be composed: the plug-in placed no drawing")
-        for dxf, csv_path, png in names:
-            for path in (dxf, csv_path, png):
-                os.replace(temporary_path(path), path)
-        temporaries = []
         times["export"] = time.perf_counter() - t0
         progress.finish(times["export"])
+        if not args.no_pdf:
+            t0 = time.perf_counter()
+            progress.start("plot", sum(len(s) for s in sheets))
+            done = 0
+            for plot in plots:
+                done += plot(lambda page, before=done: progress.update(before + page))
+            times["plot"] = time.perf_counter() - t0
+            progress.finish(times["plot"])
+        for paths in names:
+            for path in paths:
+                os.replace(temporary_path(path), path)
+        temporaries = []
     finally:
         for path in temporaries:
             if os.path.exists(path):
@@ -188,8 +200,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
             print(f"work folder kept: {work}", file=err)
         else:
             shutil.rmtree(work, ignore_errors=True)
-    for dxf, _csv, _png in names:
-        print(dxf, file=out)
+    for paths in names:
+        print(paths[0], file=out)
     missing = sum(1 for item in items if not item.composable) + not_placed
     print(f"{len(items) - missing} of {len(items)} drawings composed into {len(names)} "
           f"sheet{'s' if len(names) > 1 else ''}; "
@@ -201,8 +213,9 @@ def run(args, out=sys.stdout, err=sys.stderr):
 def _write_sheet(work, number, dump_path, listed, paths):
     """Writes one composed sheet beside its outputs (their temporary names): the DXF with the
     drawing list's table, the CSV, and starts its picture. Returns the boxes of the placed
-    drawings (by index into listed) and the picture's process."""
-    dxf, csv_path, png = paths
+    drawings (by index into listed), the picture's process, and the plot of its PDF to be run
+    (given a callback of pages done; it returns its sheets) when a PDF is asked for."""
+    dxf, csv_path, png = paths[:3]
     sheet = Sheet(dump_path)
     boxes = placed_boxes(sheet, listed)
     table_rows = rows(listed, boxes, os.path.basename(dxf))
@@ -216,7 +229,15 @@ def _write_sheet(work, number, dump_path, listed, paths):
     write_csv(temporary_path(csv_path), table_rows)
     export_file(dump_path, temporary_path(dxf),
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)])
-    return boxes, picture
+    if len(paths) < 4:
+        return boxes, picture, None
+
+    def plot(on_page):
+        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporary_path(paths[3]),
+                      os.path.basename(dxf)[:-4], on_page)
+        return len(boxes)
+
+    return boxes, picture, plot
 
 
 def _sheet_numbers(items, count):
@@ -248,6 +269,8 @@ def main(argv):
     parser.add_argument("--scale", type=parse_scale, metavar="A:B",
                         help="scale of every DXF's figure, e.g. 1:50")
     parser.add_argument("--keep", action="store_true", help="keep the work folder for a look")
+    parser.add_argument("--no-pdf", action="store_true",
+                        help="no OUT.pdf, the drawing set plotted a page per sheet")
     args = parser.parse_args(argv)
     try:
         return run(args)

@@ -135,7 +135,7 @@ def test_folder_composed_into_one_framed_sheet(composed):
     assert run.returncode == 1, run.stderr
     assert "cut-short.dxf: truncated DXF file (no end-of-file marker); left out" in run.stderr
     assert digest(folder) == before, "an input file was changed or a file was added"
-    assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
+    assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.pdf", "sheet.png"]
     assert (out / "sheet.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
     rows = read_csv(out / "sheet.csv")
@@ -249,8 +249,9 @@ def test_a_thousand_drawings_make_two_sheets(tmp_path):
         doc.saveas(inputs / f"p{i:04d}.dxf")
     run = compose(inputs, "-o", tmp_path / "big.dxf", "--frame", "none")
     assert run.returncode == 0, run.stderr
-    assert sorted(os.listdir(tmp_path)) == ["big-1.csv", "big-1.dxf", "big-1.png", "big-2.csv",
-                                            "big-2.dxf", "big-2.png", "in"]
+    assert sorted(os.listdir(tmp_path)) == ["big-1.csv", "big-1.dxf", "big-1.pdf", "big-1.png",
+                                            "big-2.csv", "big-2.dxf", "big-2.pdf", "big-2.png",
+                                            "in"]
     first, second = read_csv(tmp_path / "big-1.csv"), read_csv(tmp_path / "big-2.csv")
     assert [r["name"] for r in first + second] == [f"p{i:04d}" for i in range(1000)]
     assert {r["sheet"] for r in first} == {"big-1.dxf"} and second[0]["sheet"] == "big-2.dxf"
