@@ -16,13 +16,13 @@ import tempfile
 import time
 
 from compose_export import start_picture, write_dxf
+from compose_frame import SHEETS
 from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, temporary_path
-from dxf_cli import parse_scale, parse_units
-from dxf_import import UNIT_NAMES
+from dxf_cli import add_units_options, parse_scale
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -142,7 +142,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
             if item.reason:
                 print(f"compose: {item.source}: {item.reason}; left out", file=err, flush=True)
 
-        prepare_all(items, frame, args.scale, args.units, sheet, imported)
+        prepare_all(items, frame, args.scale, args.units, sheet, imported, args.force_units,
+                    args.paper)
         times["import"] = time.perf_counter() - t0
         progress.finish(times["import"])
 
@@ -242,11 +243,13 @@ def main(argv):
     parser.add_argument("--frame", default="iso", metavar="iso|none|SHEET.dxf",
                         help="an ISO sheet for each DXF without a paper-space sheet (default), "
                              "none, or this sheet for every DXF")
-    parser.add_argument("--units", type=parse_units, metavar="NAME",
-                        help="units of the DXF files' coordinates, whatever they say: "
-                             + ", ".join(UNIT_NAMES))
+    add_units_options(parser)
     parser.add_argument("--scale", type=parse_scale, metavar="A:B",
                         help="scale of every DXF's figure, e.g. 1:50")
+    parser.add_argument("--paper", type=str.upper, choices=[s[0] for s in SHEETS],
+                        help="the ISO sheet of every framed DXF, at the largest usual scale it "
+                             "holds the figure at (default: the smallest sheet the figure "
+                             "fills half of)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder for a look")
     args = parser.parse_args(argv)
     try:

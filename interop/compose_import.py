@@ -110,13 +110,15 @@ def _counted(drawing):
 def _import_dxf(item):
     options = _options
     imported = import_file(item.source, item.target, scale=options["scale"],
-                           sheet=options["sheet"], units=options["units"])
+                           sheet=options["sheet"], units=options["units"],
+                           force_units=options["force_units"])
     drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
     if options["frame"] == "iso" and not has_sheet(drawing):
         try:
-            item.sheet, item.scale = frame_iso(drawing, item.name, options["scale"])
+            item.sheet, item.scale = frame_iso(drawing, item.name, options["scale"],
+                                               paper=options["paper"])
         except FramingError as e:
             item.note = f"not framed: {e}"
             item.scale = drawing["scale"]
@@ -173,10 +175,12 @@ def open_sheet(path):
         raise ComposeInputError(str(e)) from e
 
 
-def prepare_all(items, frame, scale, units, sheet, progress):
+def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, paper=None):
     """Imports or copies every item into its target, in parallel for a big batch; progress(item)
-    is called as each is done, in order."""
-    _options.update(frame=frame, scale=scale, units=units, sheet=sheet)
+    is called as each is done, in order. units are those of files that state none, force_units
+    those of every file; paper the ISO sheet of every framed drawing (None: each its own)."""
+    _options.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
+                    paper=paper)
     dxf_count = sum(1 for item in items if item.kind == "dxf")
     cores = len(os.sched_getaffinity(0))  # those this process may run on (taskset)
     pool = None

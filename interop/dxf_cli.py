@@ -1,7 +1,7 @@
 """scripts/dxf: DXF drawings in and out of the host's drawing files.
 
-    dxf import IN.dxf... [-o DIR] [--scale A:B] [--units NAME] [--title-layer NAME...]
-                         [--as-title] [--sheet SHEET.dxf]
+    dxf import IN.dxf... [-o DIR] [--scale A:B] [--units NAME] [--force-units NAME]
+                         [--title-layer NAME...] [--as-title] [--sheet SHEET.dxf]
     dxf export IN.pls OUT.dxf
 """
 
@@ -47,15 +47,28 @@ def parse_units(text):
     return text
 
 
+def add_units_options(parser):
+    """--units and --force-units, as the import and the compose command take them."""
+    names = ", ".join(UNIT_NAMES)
+    parser.add_argument("--units", type=parse_units, metavar="NAME",
+                        help="units of the files that state none (or state unitless); "
+                             f"default: millimetres. One of {names}")
+    parser.add_argument("--force-units", type=parse_units, metavar="NAME",
+                        help="units of every file's coordinates, whatever it states (for "
+                             "writers that state wrong units)")
+
+
 def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
-                units=None):
+                units=None, force_units=None):
     """Imports one DXF file into the drawing file target; returns the Imported counts and
-    notes. units: a name of UNIT_NAMES that overrides the file's own units.
+    notes. units: a name of UNIT_NAMES for a file that states none; force_units: one that
+    overrides the file's own units.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
     notes = []
     document = open_dxf(source, notes)
     try:
-        imported = import_document(document, scale, title_layers, as_title, sheet, units)
+        imported = import_document(document, scale, title_layers, as_title, sheet, units,
+                                   force_units)
     except DxfLimitError as e:
         raise DxfInputError(f"{source}: refused, {e}") from e
     imported.notes[:0] = notes
@@ -93,7 +106,8 @@ def _import_one(paths):
     source, target = paths
     try:
         imported = import_file(source, target, _options["scale"], _options["title_layers"],
-                               _options["as_title"], _options["sheet"], _options["units"])
+                               _options["as_title"], _options["sheet"], _options["units"],
+                               _options["force_units"])
     except (DxfInputError, DrawingFileError) as e:
         return source, target, None, one_line(e)
     except MemoryError:
@@ -159,7 +173,7 @@ def run_import(args):
             print(f"dxf: {one_line(e)}", file=sys.stderr)
             return 1
     _options.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
-                    sheet=sheet, units=args.units)
+                    sheet=sheet, units=args.units, force_units=args.force_units)
     jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()
@@ -205,9 +219,7 @@ def main(argv):
                    help="folder of the drawing files (default: beside each DXF)")
     p.add_argument("--scale", type=parse_scale, metavar="A:B",
                    help="scale of the figure, e.g. 1:50 (default: the file's, else 1:1)")
-    p.add_argument("--units", type=parse_units, metavar="NAME",
-                   help="units of the files' coordinates, whatever they say: "
-                        + ", ".join(UNIT_NAMES))
+    add_units_options(p)
     p.add_argument("--title-layer", action="append", default=[], metavar="NAME",
                    help="a layer of model space that goes to the title frame (repeatable)")
     p.add_argument("--as-title", action="store_true",

@@ -350,7 +350,10 @@ class _Stream:
         # take the header's (LibreCAD). The header has the figure frame's; a live dimension of
         # a frame at another scale has its value written out.
         override = {"dimtxt": size, "dimasz": arrow, "dimlfac": 1.0 / place.k}
-        if d.get("mode", 1) == 2:
+        if d.get("text"):
+            # The text the drawing's source showed, value included: written as it is.
+            text = escaped(d["text"].replace("\\", "\\\\"))
+        elif d.get("mode", 1) == 2:
             text = shown_value(d.get("measure", 0.0))
         elif place.k == self.figure_scale:
             text = "<>"
