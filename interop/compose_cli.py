@@ -141,9 +141,11 @@ def run(args, out=sys.stdout, err=sys.stderr):
             progress.update(count[0])
             if item.reason:
                 print(f"compose: {item.source}: {item.reason}; left out", file=err, flush=True)
+            elif item.warning:
+                print(f"compose: {item.source}: {item.warning}", file=err, flush=True)
 
         prepare_all(items, frame, args.scale, args.units, sheet, imported, args.force_units,
-                    args.paper)
+                    args.paper, args.layout, args.policy)
         times["import"] = time.perf_counter() - t0
         progress.finish(times["import"])
 

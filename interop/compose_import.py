@@ -6,7 +6,8 @@ import os
 import re
 import shutil
 
-from compose_frame import SHEETS, FramingError, frame_iso, has_sheet
+from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
+from compose_layout import prepare_for_layout
 from drawing_file import DrawingFileError, read_drawing, save_drawing
 from dxf_cli import import_file
 from dxf_open import DxfInputError, open_dxf
@@ -36,6 +37,8 @@ class Item:
         self.elements = 0  # elements of its drawing file, sheet included
         self.skipped = {}
         self.note = ""
+        self.warning = None  # what the user is told on the standard error of its place
+        self.sheet_scale = None  # the factor the plug-in drew its sheet at, where not 1
 
     @property
     def composable(self):
@@ -115,28 +118,44 @@ def _import_dxf(item):
     drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
+    framed = False
     if options["frame"] == "iso" and not has_sheet(drawing):
+        # Policy 1 keeps every figure at its real size: its sheet is at 1:1.
+        scale = options["scale"] or (1.0 if options["policy"] == 1 else None)
         try:
-            item.sheet, item.scale = frame_iso(drawing, item.name, options["scale"],
-                                               paper=options["paper"])
+            item.sheet, item.scale = frame_iso(drawing, item.name, scale, paper=options["paper"])
+            framed = True
         except FramingError as e:
             item.note = f"not framed: {e}"
-            item.scale = drawing["scale"]
-            return item
-        save_drawing(drawing, item.target)
     else:
-        item.scale = drawing["scale"]
         item.sheet = _sheet_name(drawing["paper"])
+    if _laid_out(item, drawing) or framed:
+        save_drawing(drawing, item.target)
     item.elements = _counted(drawing)
     return item
 
 
+def _laid_out(item, drawing):
+    """Readies the drawing for the plug-in's layout and notes what befalls it there; True when
+    the drawing changed."""
+    changed, item.scale, note = prepare_for_layout(drawing, _options["layout"], _options["policy"])
+    if note:
+        item.note = "; ".join(n for n in (item.note, note) if n)
+        if _options["policy"] == 1:
+            item.warning = note
+        elif item.sheet:
+            item.sheet_scale = scale_text(drawing["frameScale"] / drawing["scale"])
+    return changed
+
+
 def _copy_drawing(item):
     drawing = read_drawing(item.source)
-    shutil.copyfile(item.source, item.target)
     item.converted = item.elements = _counted(drawing)
-    item.scale = drawing["scale"]
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
+    if _laid_out(item, drawing):
+        save_drawing(drawing, item.target)
+    else:
+        shutil.copyfile(item.source, item.target)
     return item
 
 
@@ -175,12 +194,14 @@ def open_sheet(path):
         raise ComposeInputError(str(e)) from e
 
 
-def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, paper=None):
+def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, paper=None,
+                layout="horizontal", policy=0):
     """Imports or copies every item into its target, in parallel for a big batch; progress(item)
     is called as each is done, in order. units are those of files that state none, force_units
-    those of every file; paper the ISO sheet of every framed drawing (None: each its own)."""
+    those of every file; paper the ISO sheet of every framed drawing (None: each its own);
+    layout and policy those of the composition, which the drawings are readied for."""
     _options.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
-                    paper=paper)
+                    paper=paper, layout=layout, policy=policy)
     dxf_count = sum(1 for item in items if item.kind == "dxf")
     cores = len(os.sched_getaffinity(0))  # those this process may run on (taskset)
     pool = None

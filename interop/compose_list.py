@@ -105,7 +105,9 @@ def rows(items, boxes, sheet_name):
         if item.reason is None and box is None:
             note = "not placed by the plug-in"
         klass, paper = paper_class(box[2] - box[0], box[3] - box[1]) if box else ("", "")
-        if box and item.sheet and item.sheet not in paper:
+        if box and item.sheet and item.sheet_scale:
+            paper = f"{paper} ({item.sheet} sheet at {item.sheet_scale})"
+        elif box and item.sheet and item.sheet not in paper:
             paper = f"{paper} ({item.sheet} sheet)"
         skipped = "; ".join(f"{kind} {n}" for kind, n in sorted(item.skipped.items()))
         result.append({

@@ -14,8 +14,8 @@ import subprocess
 import threading
 import time
 
-from dxf_import import _box
-from drawing_file import frame_of, new_drawing, read_drawing, save_drawing
+from compose_layout import placed_box
+from drawing_file import new_drawing, read_drawing, save_drawing
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -47,31 +47,11 @@ def _quoted(path):
     return f'"{path}"' if re.search(r"\s|#", path) else path
 
 
-def _row_box(drawing, policy):
-    """The drawing's extents around its origin in sheet mm as the row flow places it: both
-    frames on paper (policy 0), at the frames' own size (policy 1), or everything moved into the
-    figure frame at scale 1 (policy 2: the title's c x frameScale / scale)."""
-    boxes = []
-    scale, frame_scale = drawing["scale"], drawing["frameScale"]
-    factors = {0: (scale, frame_scale), 1: (1.0, 1.0), 2: (1.0, frame_scale / scale)}[policy]
-    for number, k in zip((1, 2), factors):
-        frame = frame_of(drawing, number)
-        box = _box(frame.get("segments", []))
-        if box is None:
-            continue
-        ox, oy = frame.get("origin", [0.0, 0.0])
-        boxes.append(((box[0] + ox) * k, (box[1] + oy) * k, (box[2] + ox) * k, (box[3] + oy) * k))
-    if not boxes:
-        return (0.0, 0.0, 0.0, 0.0)
-    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
-            max(b[2] for b in boxes), max(b[3] for b in boxes))
-
-
 def _row_points(paths, policy):
     """The clicks of a row: each drawing ROW_SPACING right of the one before, bottoms on y 0."""
     points, right = [], 0.0
     for path in paths:
-        box = _row_box(read_drawing(path), policy)
+        box = placed_box(read_drawing(path), policy)
         if policy == 2:
             # The spaced row puts the figure box's lower left corner at the click plus the spacing.
             points.append((right, 0.0))

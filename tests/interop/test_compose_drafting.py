@@ -1,11 +1,14 @@
-"""The composed sheet as a drafter reads it: dimension texts as their source shows them, and
-units given for the files that state none or forced on every file."""
+"""The composed sheet as a drafter reads it: dimension texts as their source shows them, units
+given for the files that state none or forced on every file, and no two drawings on top of
+each other under any layout, policy, frame and scale."""
+
+import os
 
 import ezdxf
 import pytest
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
-from test_compose import compose, layer_boxes, read_csv
+from test_compose import LIBRARY, box_of, compose, layer_boxes, overlap, read_csv
 
 # (style, text written over the measurement, measured length, what the sheet must show). The
 # styles: ONE precision 1, TWICE length factor 2, WHOLE precision 0, FINE precision 3.
@@ -85,3 +88,55 @@ def test_mixed_units_folder(tmp_path, option, widths):
     found = {name: boxes[name + " figure"][2] - boxes[name + " figure"][0] for name in widths}
     assert found == pytest.approx(widths, rel=1e-9)
     assert [row["name"] for row in read_csv(tmp_path / "sheet.csv")] == ["bare", "inch", "plan"]
+
+
+def outline_file(path, width, height, insunits=4):
+    """A rectangle of width x height drawing units with a circle in it."""
+    doc = ezdxf.new("R2010", units=insunits)
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (width, 0), (width, height), (0, height)], close=True)
+    msp.add_circle((width / 2, height / 2), min(width, height) / 4)
+    doc.saveas(path)
+
+
+@pytest.fixture(scope="module")
+def mixed_sizes(tmp_path_factory):
+    """A part, a plate, a 12 x 8 m plan and a 30 m long wall: the last two fit no sheet at 1:10,
+    the wall none at any scale at which it fills half of A4."""
+    folder = tmp_path_factory.mktemp("sizes")
+    for name, size in (("a-part", (100, 20)), ("b-plate", (300, 300)), ("c-plan", (12000, 8000)),
+                       ("d-wall", (30000, 500))):
+        outline_file(folder / f"{name}.dxf", *size)
+    return folder
+
+
+def overlapping(rows):
+    boxes = [(row["name"], box_of(row)) for row in rows if row["left_mm"]]
+    return [(a, b) for i, (a, box) in enumerate(boxes) for b, other in boxes[i + 1:]
+            if overlap(box, other)]
+
+
+@pytest.mark.parametrize("layout", ["horizontal", "vertical", "row"])
+@pytest.mark.parametrize("policy", [0, 1, 2])
+@pytest.mark.parametrize("frame, scale", [("iso", None), ("iso", "1:10"), ("none", "1:10"),
+                                          ("sheet", None)])
+def test_no_two_drawings_overlap(mixed_sizes, tmp_path, layout, policy, frame, scale):
+    frame_arg = os.path.join(LIBRARY, "sheets", "A4_1_draw.dxf") if frame == "sheet" else frame
+    run = compose(mixed_sizes, "-o", tmp_path / "sheet.dxf", "--layout", layout, "--policy",
+                  policy, "--frame", frame_arg, *(["--scale", scale] if scale else []))
+    assert run.returncode in (0, 1), run.stderr
+    rows = read_csv(tmp_path / "sheet.csv")
+    assert all(row["left_mm"] for row in rows), rows
+    assert overlapping(rows) == []
+    # The scale column is the figure's on the composed sheet: 1:1 under policies 1 and 2.
+    if policy:
+        assert {row["scale"] for row in rows} == {"1:1"}
+    # Policy 1 keeps a figure at its real size: where that is beyond its title block, the user
+    # is told once, on the standard error and in the list.
+    beyond = [row["name"] for row in rows if "beyond its title block" in row["note"]]
+    told = [line for line in run.stderr.splitlines() if "beyond its title block" in line]
+    assert len(told) == len(beyond) and all(any(n in line for line in told) for n in beyond)
+    if policy == 1 and frame == "iso" and scale:
+        assert beyond == ["b-plate"]  # the part fits inside its sheet even at 1:1
+    elif policy != 1 or frame != "sheet":
+        assert beyond == []
