@@ -7,13 +7,17 @@ import re
 import shutil
 
 from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
+from compose_export import is_composed_sheet
 from compose_layout import prepare_for_layout
-from drawing_file import DrawingFileError, read_drawing, save_drawing
+from drawing_file import DrawingFileError, frame_of, read_drawing, save_drawing
+from dxf_import import _box
 from dxf_cli import import_file
 from dxf_open import DxfInputError, open_dxf
 
 DXF_SUFFIXES = (".dxf",)
 DRAWING_SUFFIXES = (".pls", ".ulcad")
+# Why a drawing without an element is left out.
+NOTHING_TO_DRAW = "nothing to draw"
 # A batch of at least this many DXF files is imported in parallel, a process per core.
 PARALLEL_FROM = 8
 
@@ -112,14 +116,26 @@ def _counted(drawing):
 
 def _import_dxf(item):
     options = _options
+    if is_composed_sheet(item.source):
+        item.reason = "a sheet composed by an earlier run"
+        return item
     imported = import_file(item.source, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"],
                            force_units=options["force_units"])
     drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
+    if not item.converted:
+        item.reason = NOTHING_TO_DRAW
+        os.remove(item.target)
+        return item
     framed = False
-    if options["frame"] == "iso" and not has_sheet(drawing):
+    template = _sheet_template(drawing) if options["frame"] == "iso" else None
+    if template:
+        # A sheet drawn in model space (a template): it is its own sheet.
+        item.sheet = template
+        item.note = f"an {template} sheet of its own: not framed again"
+    elif options["frame"] == "iso" and not has_sheet(drawing):
         # Policy 1 keeps every figure at its real size: its sheet is at 1:1.
         scale = options["scale"] or (1.0 if options["policy"] == 1 else None)
         try:
@@ -151,12 +167,30 @@ def _laid_out(item, drawing):
 def _copy_drawing(item):
     drawing = read_drawing(item.source)
     item.converted = item.elements = _counted(drawing)
+    if not item.converted:
+        item.reason = NOTHING_TO_DRAW
+        return item
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
     if _laid_out(item, drawing):
         save_drawing(drawing, item.target)
     else:
         shutil.copyfile(item.source, item.target)
     return item
+
+
+def _sheet_template(drawing):
+    """The ISO sheet (name) a drawing at 1:1 without a title frame is itself: its figure the
+    size of one, upright or lying, to half a millimetre; else None."""
+    if drawing["scale"] != 1.0 or has_sheet(drawing):
+        return None
+    box = _box(frame_of(drawing, 1).get("segments", []))
+    if box is None:
+        return None
+    size = sorted((box[2] - box[0], box[3] - box[1]))
+    for name, width, height, _class in SHEETS:
+        if abs(size[0] - min(width, height)) < 0.5 and abs(size[1] - max(width, height)) < 0.5:
+            return name
+    return None
 
 
 def _sheet_name(paper):

@@ -1,13 +1,17 @@
 """The composed sheet as a drafter reads it: dimension texts as their source shows them, units
-given for the files that state none or forced on every file, and no two drawings on top of
-each other under any layout, policy, frame and scale."""
+given for the files that state none or forced on every file, no two drawings on top of each
+other under any layout, policy, frame and scale, drawings with nothing to draw and earlier
+sheets left out, and the README's example."""
 
 import os
+import shutil
+import subprocess
 
 import ezdxf
 import pytest
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
+from conftest import SOURCE_DIR
 from test_compose import LIBRARY, box_of, compose, layer_boxes, overlap, read_csv
 
 # (style, text written over the measurement, measured length, what the sheet must show). The
@@ -140,3 +144,46 @@ def test_no_two_drawings_overlap(mixed_sizes, tmp_path, layout, policy, frame, s
         assert beyond == ["b-plate"]  # the part fits inside its sheet even at 1:1
     elif policy != 1 or frame != "sheet":
         assert beyond == []
+
+
+def test_drawings_with_nothing_to_draw_and_an_earlier_sheet_are_left_out(tmp_path):
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    outline_file(inputs / "a-part.dxf", 100, 20)
+    ezdxf.new("R2010", units=4).saveas(inputs / "blank.dxf")
+    faces = ezdxf.new("R2010", units=4)
+    faces.modelspace().add_3dface([(0, 0, 0), (10, 0, 0), (10, 10, 5), (0, 10, 5)])
+    faces.saveas(inputs / "faces.dxf")
+    shutil.copy(os.path.join(LIBRARY, "templates", "empty.dxf"), inputs / "template.dxf")
+    shutil.copy(os.path.join(LIBRARY, "misc", "a3.dxf"), inputs / "title-a3.dxf")
+    first = compose(inputs / "a-part.dxf", "-o", tmp_path / "first.dxf")
+    assert first.returncode == 0, first.stderr
+    # The sheet of that run, under another name, among the drawings.
+    shutil.copy(tmp_path / "first.dxf", inputs / "earlier.dxf")
+    run = compose(inputs, "-o", tmp_path / "sheet.dxf")
+    assert run.returncode == 1, run.stderr
+    notes = {row["name"]: row["note"] for row in read_csv(tmp_path / "sheet.csv")}
+    left_out = {"blank": "nothing to draw", "faces": "nothing to draw",
+                "template": "nothing to draw", "earlier": "a sheet composed by an earlier run"}
+    assert notes == dict(left_out, **{"a-part": "",
+                                      "title-a3": "an A3 sheet of its own: not framed again"})
+    for name, reason in left_out.items():
+        assert f"{name}.dxf: {reason}; left out" in run.stderr
+    rows = {row["name"]: row for row in read_csv(tmp_path / "sheet.csv")}
+    assert rows["title-a3"]["scale"] == "1:1"
+    assert (box_of(rows["title-a3"])[2] - box_of(rows["title-a3"])[0]) == pytest.approx(420, abs=1)
+    # Given alone, a drawing with nothing to draw composes nothing.
+    alone = compose(inputs / "blank.dxf", "-o", tmp_path / "alone.dxf")
+    assert alone.returncode == 2 and "nothing could be composed" in alone.stderr
+    assert not (tmp_path / "alone.dxf").exists()
+
+
+def test_the_readmes_example_runs_as_written(tmp_path):
+    """The README's command, run in an empty folder: every drawing composed."""
+    readme = open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8").read()
+    line, = [line.strip() for line in readme.splitlines() if line.strip().startswith("scripts/compose ")]
+    words = line.split()
+    run = subprocess.run([os.path.join(SOURCE_DIR, words[0]), *words[1:]], cwd=tmp_path,
+                         capture_output=True, text=True, timeout=600)
+    assert run.returncode == 0, run.stderr
+    assert sorted(os.listdir(tmp_path)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
