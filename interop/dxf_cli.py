@@ -21,6 +21,13 @@ from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, one_line, open_dxf
 
 
+class OneLineParser(argparse.ArgumentParser):
+    """Command-line parsing whose error is one line: the program, the fault, where help is."""
+
+    def error(self, message):
+        self.exit(2, f"{self.prog}: {message} (see --help)\n")
+
+
 def parse_scale(text):
     """"1:50" as 0.02 paper mm per figure mm, "2:1" as 2."""
     try:
@@ -84,6 +91,11 @@ def import_file(source, target, scale=None, title_layers=(), as_title=False, she
 def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
 
+
+EXIT_CODES = """exit codes:
+  0  every file was converted
+  1  a file could not be converted (the others were), or the output folder is missing
+  2  the command line is wrong"""
 
 # A call with at least this many files converts them in parallel, a process per usable core.
 PARALLEL_FROM = 16
@@ -211,9 +223,12 @@ def run_export(args):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="dxf", description=__doc__.split("\n")[0])
-    commands = parser.add_subparsers(dest="command", required=True)
-    p = commands.add_parser("import", help="DXF files to drawing files (.pls)")
+    parser = OneLineParser(prog="dxf", description="DXF drawings in and out of the host's "
+                           "drawing files.", epilog=EXIT_CODES,
+                           formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True, parser_class=OneLineParser)
+    p = commands.add_parser("import", help="DXF files to drawing files (.pls)", epilog=EXIT_CODES,
+                            formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("files", nargs="+", metavar="IN.dxf")
     p.add_argument("-o", dest="output", metavar="DIR",
                    help="folder of the drawing files (default: beside each DXF)")
@@ -221,14 +236,17 @@ def main(argv):
                    help="scale of the figure, e.g. 1:50 (default: the file's, else 1:1)")
     add_units_options(p)
     p.add_argument("--title-layer", action="append", default=[], metavar="NAME",
-                   help="a layer of model space that goes to the title frame (repeatable)")
+                   help="a layer of model space that goes to the title frame (repeatable; "
+                        "default: none)")
     p.add_argument("--as-title", action="store_true",
-                   help="import each whole file (a sheet border with title block) as the title frame")
+                   help="import each whole file (a sheet border with title block) as the title "
+                        "frame (default: model space is the figure)")
     p.add_argument("--sheet", metavar="SHEET.dxf",
                    help="frame every drawing in this sheet: its model space becomes the title "
-                        "frame, the figure centred on it")
+                        "frame, the figure centred on it (default: none)")
     p.set_defaults(run=run_import)
-    p = commands.add_parser("export", help="a drawing file to DXF (R2010, paper millimetres)")
+    p = commands.add_parser("export", help="a drawing file to DXF (R2010, paper millimetres)",
+                            epilog=EXIT_CODES, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("drawing", metavar="IN.pls")
     p.add_argument("output", metavar="OUT.dxf")
     p.set_defaults(run=run_export)

@@ -187,3 +187,26 @@ def test_the_readmes_example_runs_as_written(tmp_path):
                          capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr
     assert sorted(os.listdir(tmp_path)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
+
+
+def test_help_names_every_option_with_its_default_and_the_exit_codes():
+    shown = compose("--help")
+    assert shown.returncode == 0
+    text = " ".join(shown.stdout.split())
+    for option in ("-o OUT.dxf", "--layout", "--policy", "--frame", "--units", "--force-units",
+                   "--scale", "--paper", "--keep"):
+        assert option in text
+    assert text.count("default") >= 8
+    assert "exit codes: 0 every drawing was composed 1 the sheets were written" in text
+
+
+@pytest.mark.parametrize("args, message", [
+    (["in"], "compose: the following arguments are required: -o (see --help)"),
+    (["in", "-o", "x.dxf", "--paper", "B5"], "compose: argument --paper: invalid choice: 'B5'"),
+    (["in", "-o", "x.dxf", "--scale", "fifty"], "compose: argument --scale: not a scale like"),
+    (["in", "-o", "x.dxf", "--force-units", "furlong"], "unknown units 'furlong'"),
+])
+def test_an_argument_error_is_one_line(args, message):
+    run = compose(*args)
+    assert run.returncode == 2
+    assert len(run.stderr.splitlines()) == 1 and message in run.stderr, run.stderr
