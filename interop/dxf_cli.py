@@ -62,7 +62,7 @@ def add_units_options(parser):
                              f"default: millimetres. One of {names}")
     parser.add_argument("--force-units", type=parse_units, metavar="NAME",
                         help="units of every file's coordinates, whatever it states (for "
-                             "writers that state wrong units)")
+                             "writers that state wrong units; default: each file's own)")
 
 
 def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
