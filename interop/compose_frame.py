@@ -9,6 +9,7 @@ centred on the drawing's origin, as the import does.
 import datetime
 
 from dxf_import import _box
+from text_fit import fitted
 
 # (name, width, height, paper class of the plug-in) from the smallest up: A4 upright, the others
 # lying, as ISO 5457 has them.
@@ -145,14 +146,17 @@ def sheet_segments(sheet, fields):
     # Field row: drawing number, scale, sheet size, date of issue.
     columns = [("Drawing number", fields["number"], 70.0), ("Scale", fields["scale"], 30.0),
                ("Size", fields["size"], 25.0), ("Date", fields["date"], 55.0)]
+    # Each text fitted to its field as LibreCAD prints it (the list has the whole name).
+    title, height = fitted(fields["title"], TITLE_HEIGHT, BLOCK_WIDTH - 6.0)
     texts = [_text("Title", x0 + 1.5, block_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT),
-             _text(fields["title"], x0 + 3.0, field_top + 3.0, TITLE_HEIGHT)]
+             _text(title, x0 + 3.0, field_top + 3.0, height)]
     x = x0
     for i, (label, value, column) in enumerate(columns):
         if i:
             lines.append(_line(x, bottom, x, field_top))
         texts.append(_text(label, x + 1.5, field_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT))
-        texts.append(_text(value, x + 1.5, bottom + 1.5, VALUE_HEIGHT))
+        value, height = fitted(value, VALUE_HEIGHT, column - 3.0)
+        texts.append(_text(value, x + 1.5, bottom + 1.5, height))
         x += column
     return [{"type": 0, "elements": lines}] + texts
 

@@ -7,6 +7,7 @@ import re
 from compose_frame import scale_text
 from dxf_import import _box
 from drawing_file import read_file
+from text_fit import fitted
 
 # The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
 PAPER_CLASSES = [(6, "A4 upright", 210.0, 297.0), (5, "A4 lying", 297.0, 210.0),
@@ -18,8 +19,9 @@ COLUMNS = ["number", "name", "source", "sheet", "left_mm", "bottom_mm", "right_m
 TABLE_COLUMNS = [("No.", 12.0), ("Drawing", 70.0), ("Paper", 24.0), ("Scale", 20.0),
                  ("Position x, y (mm)", 50.0), ("Note", 80.0)]
 ROW_HEIGHT, TEXT_HEIGHT, TABLE_GAP = 6.0, 2.5, 50.0
+# A cell's text keeps this far from its left and right lines.
+CELL_MARGIN = 1.5
 TABLE_SOURCE = "drawing list"
-NOTE_LENGTH = 48
 
 
 def paper_class(width, height):
@@ -133,15 +135,10 @@ def write_csv(path, table_rows):
         writer.writerows(table_rows)
 
 
-def _short(text):
-    return text if len(text) <= NOTE_LENGTH else text[:NOTE_LENGTH - 1] + "…"
-
-
 def _table_cells(row):
     position = f"{row['left_mm']}, {row['bottom_mm']}" if row["left_mm"] != "" else ""
     paper = str(row["paper"]).split(" (")[0]
-    return [str(row["number"]), _short(row["name"]), paper, row["scale"], position,
-            _short(row["note"])]
+    return [str(row["number"]), row["name"], paper, row["scale"], position, row["note"]]
 
 
 def table_box(sheet, table_rows):
@@ -157,7 +154,8 @@ def table_box(sheet, table_rows):
 
 
 def table_shapes(box, table_rows):
-    """The table as lines and texts on paper: (lines [(x1, y1, x2, y2)], texts [(x, y, text)])."""
+    """The table as lines and texts on paper: (lines [(x1, y1, x2, y2)], texts [(x, y, text,
+    height)]), each text fitted to its cell as LibreCAD prints it (the CSV has it whole)."""
     x0, y0, x1, y1 = box
     lines = [(x0, y0, x1, y0), (x0, y1, x1, y1)]
     x = x0
@@ -174,7 +172,9 @@ def table_shapes(box, table_rows):
         x = x0
         for text, (_heading, width) in zip(row, TABLE_COLUMNS):
             if text:
-                texts.append((x + 1.5, top - ROW_HEIGHT + (ROW_HEIGHT - TEXT_HEIGHT) / 2, text))
+                shown, height = fitted(text, TEXT_HEIGHT, width - 2 * CELL_MARGIN)
+                texts.append((x + CELL_MARGIN, top - ROW_HEIGHT + (ROW_HEIGHT - TEXT_HEIGHT) / 2,
+                               shown, height))
             x += width
     return lines, texts
 
@@ -191,10 +191,10 @@ def table_segments(sheet, box, table_rows):
     lines, texts = table_shapes(box, table_rows)
     segments = [{"type": 0, "source": TABLE_SOURCE,
                  "elements": [{"line": at(a, b) + at(c, d)} for a, b, c, d in lines]}]
-    for x, y, text in texts:
+    for x, y, text, height in texts:
         segments.append({"type": 2, "source": TABLE_SOURCE, "elements": [{"comment": {
             "kind": 33, "text": text, "at": at(x, y), "angle": 0.0, "placement": 0,
-            "charSize": [TEXT_HEIGHT, TEXT_HEIGHT, 0.0, TEXT_HEIGHT * 5.0 / 3.0],
+            "charSize": [height, height, 0.0, height * 5.0 / 3.0],
             "fields": {}}}]})
     return segments
 
@@ -214,8 +214,8 @@ def _svg_table(box, table_rows):
     lines, texts = table_shapes(box, table_rows)
     shapes = [f'<line x1="{a!r}" y1="{-b!r}" x2="{c!r}" y2="{-d!r}" stroke="#000000" '
               'stroke-width="0.25"/>' for a, b, c, d in lines]
-    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{TEXT_HEIGHT / 0.7!r}" '
-               f'fill="#000000">{_escape(text)}</text>' for x, y, text in texts]
+    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{height / 0.7!r}" '
+               f'fill="#000000">{_escape(text)}</text>' for x, y, text, height in texts]
     return shapes
 
 

@@ -210,3 +210,80 @@ def test_an_argument_error_is_one_line(args, message):
     run = compose(*args)
     assert run.returncode == 2
     assert len(run.stderr.splitlines()) == 1 and message in run.stderr, run.stderr
+
+
+def read_pgm(path):
+    data = open(path, "rb").read()
+    magic, width, height, _maxval, pixels = data.split(maxsplit=4)
+    assert magic == b"P5"
+    return int(width), int(height), pixels
+
+
+def _borders(doc, layers):
+    """The vertical cell borders of the title blocks and the table: (x, y0, y1) each."""
+    borders = []
+    for e in doc.modelspace().query("LINE LWPOLYLINE"):
+        if e.dxf.layer not in layers:
+            continue
+        points = [(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)] \
+            if e.dxftype() == "LINE" else [p[:2] for p in e.get_points()]
+        if e.dxftype() == "LWPOLYLINE" and e.closed:
+            points.append(points[0])
+        for (x1, y1), (x2, y2) in zip(points, points[1:]):
+            if abs(x1 - x2) < 1e-9 and abs(y1 - y2) > 1e-9:
+                borders.append((x1, min(y1, y2), max(y1, y2)))
+    return borders
+
+
+def test_title_block_and_table_texts_stay_in_their_cells_in_librecads_print(tmp_path):
+    """Long names (Latin, Cyrillic, Hangul) and long notes, printed by LibreCAD with the lines
+    taken out: no ink on either side of any cell border, where only a text running out of its
+    cell could put it."""
+    inputs = tmp_path / "in"
+    inputs.mkdir()
+    for name, size in (("Complete-drawing-number-of-the-north-wing-\u01411-rev-B", (40, 20)),
+                       ("Кронштейн_левый_с_отверстиями_под_болты_M8", (300, 200)),
+                       ("볼트_구멍_배치도_제3판_북쪽_날개_전체", (50, 50))):
+        outline_file(inputs / f"{name}.dxf", *size)
+    run = compose(inputs, "-o", tmp_path / "sheet.dxf", "--paper", "A4", "--scale", "2:1")
+    assert run.returncode == 0, run.stderr
+    rows = read_csv(tmp_path / "sheet.csv")
+    assert [row["note"].startswith("not framed") for row in rows] == [False, True, False]
+    doc = ezdxf.readfile(tmp_path / "sheet.dxf")
+    layers = {layer.dxf.name for layer in doc.layers
+              if layer.dxf.name.endswith(" title")}
+    borders = _borders(doc, layers)
+    assert len(borders) > 10
+    extent = ezdxf.bbox.extents(doc.modelspace())
+    # Only the texts are printed, with two marks at the corners of the sheet's extent.
+    msp = doc.modelspace()
+    for e in list(msp):
+        if e.dxftype() not in ("TEXT", "MTEXT"):
+            msp.delete_entity(e)
+    (x0, y0), (x1, y1) = extent.extmin.vec2, extent.extmax.vec2
+    for x, y in ((x0, y0), (x1, y1)):
+        msp.add_line((x - 1, y), (x + 1, y))
+        msp.add_line((x, y - 1), (x, y + 1))
+    doc.saveas(tmp_path / "texts.dxf")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    subprocess.run(["librecad", "dxf2pdf", "-a", "texts.dxf"], cwd=tmp_path, env=env,
+                   capture_output=True, timeout=120)
+    assert (tmp_path / "texts.pdf").is_file(), "LibreCAD printed nothing"
+    subprocess.run(["pdftoppm", "-gray", "-r", "600", "-singlefile", "texts.pdf", "page"],
+                   cwd=tmp_path, check=True)
+    width, height, pixels = read_pgm(tmp_path / "page.pgm")
+    dark = [i for i, v in enumerate(pixels) if v < 160]
+    columns, lines = [i % width for i in dark], [i // width for i in dark]
+    # The marks' outer ends are a millimetre beyond the extent's corners.
+    k = (max(columns) - min(columns)) / (x1 - x0 + 2)
+
+    def ink(a, b, c, d):
+        """Dark pixels in the sheet's box (a, b)-(c, d), mm."""
+        px0, px1 = int(min(columns) + (a - x0 + 1) * k), int(min(columns) + (c - x0 + 1) * k)
+        py0, py1 = int(min(lines) + (y1 + 1 - d) * k), int(min(lines) + (y1 + 1 - b) * k)
+        return sum(1 for y in range(py0, py1 + 1)
+                   for v in pixels[y * width + px0: y * width + px1 + 1] if v < 160)
+
+    assert ink(x0, y0, x1, y1) > 1000, "no text printed"
+    crossing = [(x, a, b) for x, a, b in borders if ink(x - 0.75, a + 0.3, x + 0.75, b - 0.3)]
+    assert crossing == []
