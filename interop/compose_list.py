@@ -207,6 +207,9 @@ _VIEW_BOX = re.compile(rb'width="([^"]*)mm" height="([^"]*)mm" viewBox="([^"]*)"
 SVG_MARGIN = 10.0
 # The longer side of the sheet's picture, in pixels.
 PICTURE_PIXELS = 2400
+# The height of the close-up's text, in pixels, and the thinnest line of the host's picture (mm).
+CLOSEUP_PIXELS = 16
+THINNEST_LINE = 0.18
 
 
 def _svg_table(box, table_rows):
@@ -227,25 +230,55 @@ def _svg_header(x0, y0, x1, y1):
             f'<rect x="{x0!r}" y="{-y1!r}" width="{w!r}" height="{h!r}" fill="#ffffff"/>\n')
 
 
+def _picture_extras(extent, box, table_rows):
+    """What the picture adds to the sheet's extent (x0, y0, x1, y1, paper mm) so that it shows
+    what a print shows: the table again, large enough to read, below a wide sheet or to the
+    right of a tall one, and every line at least a pixel and a half wide. Returns the picture's
+    extent, its style element and the close-up's shapes."""
+    x0, y0, x1, y1 = extent
+    longest = max(x1 - x0, y1 - y0)
+    table_width, table_height = box[2] - box[0], box[3] - box[1]
+    # The close-up's scale: its text CLOSEUP_PIXELS high, the close-up no larger than the sheet.
+    factor = min(CLOSEUP_PIXELS * longest / PICTURE_PIXELS / TEXT_HEIGHT,
+                 longest / table_width, longest / table_height)
+    if x1 - x0 >= y1 - y0:
+        left, bottom = x0, y0 - SVG_MARGIN - table_height * factor
+        extent = (x0, bottom - SVG_MARGIN, max(x1, x0 + table_width * factor), y1)
+    else:
+        left, bottom = x1 + SVG_MARGIN, y1 - table_height * factor
+        extent = (x0, min(y0, bottom - SVG_MARGIN), left + table_width * factor + SVG_MARGIN, y1)
+    # The table's lower left corner on the close-up's, the table enlarged by factor.
+    closeup = [f'<g class="closeup" transform="translate({left - box[0] * factor!r} '
+               f'{box[1] * factor - bottom!r}) scale({factor!r})">']
+    closeup += _svg_table(box, table_rows) + ["</g>"]
+    pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
+    line = 1.5 * pixel
+    style = ("<style>line, polyline, polygon, path, circle, ellipse, rect "
+             f"{{ stroke-width: {line!r}px; }} .closeup line {{ stroke-width: {line / factor!r}px; }}"
+             "</style>\n" if line > THINNEST_LINE else "")
+    return extent, style, closeup
+
+
 def add_table_to_svg(svg_path, box, table_rows):
-    """Draws the table into the host's picture of the sheet, the picture's view widened to hold
-    it."""
+    """Draws the table into the host's picture of the sheet, and its close-up beside it, the
+    picture's view widened to hold both."""
     with open(svg_path, "rb") as f:
         data = f.read()
     found = _VIEW_BOX.search(data, 0, 4096)
     if found is None:
         return
     vx, vy, vw, vh = (float(v) for v in found.group(3).split())
-    header, background = _svg_header(
-        min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
-        max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
+    extent = (min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
+              max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
+    extent, style, closeup = _picture_extras(extent, box, table_rows)
+    header, background = _svg_header(*extent)
     end = data.rfind(b"</svg>")
     head_end = data.index(b">", found.end()) + 1
     with open(svg_path, "wb") as f:
         f.write(data[:found.start()] + header.encode() + data[found.end():head_end] + b"\n" +
-                background.encode())
+                style.encode() + background.encode())
         f.write(data[head_end:end])
-        f.write(("\n".join(_svg_table(box, table_rows)) + "\n").encode())
+        f.write(("\n".join(_svg_table(box, table_rows) + closeup) + "\n").encode())
         f.write(data[end:])
 
 
@@ -255,6 +288,7 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
     outlines = list(boxes.values()) + [box]
     extent = [min(b[0] for b in outlines) - SVG_MARGIN, min(b[1] for b in outlines) - SVG_MARGIN,
               max(b[2] for b in outlines) + SVG_MARGIN, max(b[3] for b in outlines) + SVG_MARGIN]
+    extent, style, closeup = _picture_extras(extent, box, table_rows)
     header, background = _svg_header(*extent)
     # A pixel of the picture, so that every outline shows.
     pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
@@ -268,5 +302,5 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
     with open(svg_path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                 f'<svg xmlns="http://www.w3.org/2000/svg" {header} font-family="sans-serif">\n')
-        f.write(background)
-        f.write("\n".join(shapes + _svg_table(box, table_rows)) + "\n</svg>\n")
+        f.write(style + background)
+        f.write("\n".join(shapes + _svg_table(box, table_rows) + closeup) + "\n</svg>\n")

@@ -12,6 +12,7 @@ import pytest
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
 from conftest import SOURCE_DIR
+from png_gray import read_png_gray
 from test_compose import LIBRARY, box_of, compose, layer_boxes, overlap, read_csv
 
 # (style, text written over the measurement, measured length, what the sheet must show). The
@@ -287,3 +288,34 @@ def test_title_block_and_table_texts_stay_in_their_cells_in_librecads_print(tmp_
     assert ink(x0, y0, x1, y1) > 1000, "no text printed"
     crossing = [(x, a, b) for x, a, b in borders if ink(x - 0.75, a + 0.3, x + 0.75, b - 0.3)]
     assert crossing == []
+
+
+@pytest.mark.parametrize("policy", [0, 1])
+def test_the_picture_shows_every_sheet_and_a_legible_table(mixed_sizes, tmp_path, policy):
+    """OUT.png: in every drawing's box a dark pixel and ink (its frame, its title block, its
+    lines at least a pixel wide), and below the sheet the table, large enough to read."""
+    run = compose(mixed_sizes, "-o", tmp_path / "sheet.dxf", "--policy", policy)
+    assert run.returncode == 0, run.stderr
+    rows = read_csv(tmp_path / "sheet.csv")
+    boxes = [box_of(row) for row in rows]
+    width, height, pixels = read_png_gray(tmp_path / "sheet.png")
+    # A wide sheet: the picture spans the layout, 10 mm of white around it, across its width.
+    x0 = min(b[0] for b in boxes) - 10.0
+    x1, y1 = max(b[2] for b in boxes) + 10.0, max(b[3] for b in boxes) + 10.0
+    assert width == 2400 and height < width
+    k = width / (x1 - x0)
+
+    def pixels_in(box):
+        left, bottom, right, top = (int(v) for v in ((box[0] - x0) * k, (y1 - box[1]) * k,
+                                                     (box[2] - x0) * k, (y1 - box[3]) * k))
+        return [v for line in pixels[max(0, top):min(height, bottom + 1)]
+                for v in line[max(0, left):min(width, right + 1)]]
+
+    for row, box in zip(rows, boxes):
+        seen = pixels_in(box)
+        assert min(seen) < 100, (row["name"], min(seen))
+        assert sum(1 for v in seen if v < 160) > 20, row["name"]
+    # The close-up of the table below the layout: ink across a third of the picture's width.
+    below = pixels[int((y1 - min(b[1] for b in boxes)) * k) + 5:]
+    inked = [x for line in below for x, v in enumerate(line) if v < 128]
+    assert inked and max(inked) - min(inked) > width / 3
