@@ -108,7 +108,8 @@ def _compose(work, items, layout, policy, progress):
         progress.start("compose", total)
         try:
             dumps = run_session(work, relative, layout, policy, opened,
-                                lambda prepared, placed: progress.update(max(prepared, placed)),
+                                lambda prepared, placed:
+                                progress.update((prepared + placed) // 2),
                                 drawn)
         except BadDrawing as e:
             item = opened_items[e.index]

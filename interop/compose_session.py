@@ -142,12 +142,14 @@ def _count_prepared(folder, since):
 
 class _Watcher(threading.Thread):
     """Follows a running session: drawings prepared (files the plug-in wrote) and placed (the
-    transcript's prompts and typed command words), reported to progress(prepared, placed)."""
+    transcript's prompts and typed command words, and every drawing of a sheet whose dump is
+    written), reported to progress(prepared, placed)."""
 
-    def __init__(self, work, progress):
+    def __init__(self, work, progress, sizes):
         super().__init__(daemon=True)
         self.work = work
         self.progress = progress
+        self.sizes = sizes  # the drawings of each sheet
         self.stop = threading.Event()
         self.since = time.time() - 1.0
 
@@ -168,7 +170,9 @@ class _Watcher(threading.Thread):
                         placed += 1
         except OSError:
             pass
-        self.progress(prepared, placed)
+        dumped = sum(size for number, size in enumerate(self.sizes, 1)
+                     if os.path.exists(os.path.join(self.work, f"sheet-{number}.json")))
+        self.progress(prepared, max(placed, dumped))
 
 
 def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
@@ -177,7 +181,7 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
     host = install_host(work)
     script = write_script(work, sheets, layout, policy, opened, drawn)
     transcript = os.path.join(work, "transcript.txt")
-    watcher = _Watcher(work, progress) if progress else None
+    watcher = _Watcher(work, progress, [len(sheet) for sheet in sheets]) if progress else None
     if watcher:
         watcher.start()
     try:
