@@ -2,7 +2,8 @@
 the plug-in, running in the host stand-in, and written as DXF with a picture and a drawing list.
 
     compose IN... -o OUT.dxf [--layout horizontal|vertical|row] [--policy 0|1|2]
-                  [--frame iso|none|SHEET.dxf] [--units NAME] [--scale A:B] [--keep] [--no-pdf]
+                  [--frame iso|none|SHEET.dxf] [--units NAME] [--force-units NAME]
+                  [--scale A:B] [--paper A4|A3|A2|A1|A0] [--keep] [--no-pdf]
 
 Exit code 0 when every drawing was composed, 1 when any was left out, 2 when nothing could be
 composed (then no output is written).
@@ -15,14 +16,15 @@ import sys
 import tempfile
 import time
 
-from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
+from compose_frame import SHEETS
+from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gather, open_sheet,
+                            prepare_all)
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, start_picture,
                           table_box, table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, temporary_path
 from dxf_export import export_file
-from dxf_import import UNIT_NAMES
-from dxf_options import parse_scale, parse_units
+from dxf_options import OneLineParser, add_units_options, parse_scale
 from plot_sheets import plot_composed
 
 # The plug-in composes at most this many drawings into one sheet.
@@ -110,7 +112,8 @@ def _compose(work, items, layout, policy, progress):
         progress.start("compose", total)
         try:
             dumps = run_session(work, relative, layout, policy, opened,
-                                lambda prepared, placed: progress.update(max(prepared, placed)),
+                                lambda prepared, placed:
+                                progress.update((prepared + placed) // 2),
                                 drawn)
         except BadDrawing as e:
             item = opened_items[e.index]
@@ -144,8 +147,11 @@ def run(args, out=sys.stdout, err=sys.stderr):
             progress.update(count[0])
             if item.reason:
                 print(f"compose: {item.source}: {item.reason}; left out", file=err, flush=True)
+            elif item.warning:
+                print(f"compose: {item.source}: {item.warning}", file=err, flush=True)
 
-        prepare_all(items, frame, args.scale, args.units, sheet, imported)
+        prepare_all(items, frame, args.scale, args.units, sheet, imported, args.force_units,
+                    args.paper, args.layout, args.policy)
         times["import"] = time.perf_counter() - t0
         progress.finish(times["import"])
 
@@ -228,7 +234,8 @@ def _write_sheet(work, number, dump_path, listed, paths):
     picture = start_picture(svg, temporary_path(png))
     write_csv(temporary_path(csv_path), table_rows)
     export_file(dump_path, temporary_path(dxf),
-                added=[(2, segment) for segment in table_segments(sheet, box, table_rows)])
+                added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],
+                properties=[SHEET_MARK])
     if len(paths) < 4:
         return boxes, picture, None
 
@@ -251,26 +258,47 @@ def _sheet_numbers(items, count):
     return numbers
 
 
+EXIT_CODES = """exit codes:
+  0  every drawing was composed
+  1  the sheets were written, and at least one drawing was left out (listed in OUT.csv)
+  2  nothing could be composed, or the command line, the output folder, the sheet of --frame
+     or the host session was wrong: no output file is written"""
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(prog="compose", description=__doc__.split("\n")[0])
+    parser = OneLineParser(
+        prog="compose", epilog=EXIT_CODES, formatter_class=argparse.RawDescriptionHelpFormatter,
+        description="DXF drawings and drawing files of the host composed into framed sheets by\n"
+                    "the plug-in, running in the host stand-in, and written as DXF with a\n"
+                    "picture (OUT.png) and a drawing list (OUT.csv) beside it (docs/compose.md).")
     parser.add_argument("inputs", nargs="+", metavar="IN",
                         help="DXF files, drawing files (.pls, .ulcad) and folders of them")
-    parser.add_argument("-o", dest="output", required=True, metavar="OUT.dxf")
+    parser.add_argument("-o", dest="output", required=True, metavar="OUT.dxf",
+                        help="the composed sheet (required); its folder must exist")
     parser.add_argument("--layout", choices=["horizontal", "vertical", "row"],
-                        default="horizontal")
+                        default="horizontal",
+                        help="the plug-in's automatic layout in bands (horizontal, the default) "
+                             "or columns (vertical), or a row left to right (row)")
     parser.add_argument("--policy", type=int, choices=[0, 1, 2], default=0,
-                        help="the plug-in's scale policy (default 0: fitted to the title frame)")
+                        help="the plug-in's scale policy: 0 the figure fitted to its title frame "
+                             "(the default), 1 the figure at its own size, 2 everything at "
+                             "scale 1")
     parser.add_argument("--frame", default="iso", metavar="iso|none|SHEET.dxf",
-                        help="an ISO sheet for each DXF without a paper-space sheet (default), "
-                             "none, or this sheet for every DXF")
-    parser.add_argument("--units", type=parse_units, metavar="NAME",
-                        help="units of the DXF files' coordinates, whatever they say: "
-                             + ", ".join(UNIT_NAMES))
+                        help="an ISO sheet for each DXF without a paper-space sheet (iso, the "
+                             "default), none, or this sheet for every DXF")
+    add_units_options(parser)
     parser.add_argument("--scale", type=parse_scale, metavar="A:B",
-                        help="scale of every DXF's figure, e.g. 1:50")
-    parser.add_argument("--keep", action="store_true", help="keep the work folder for a look")
+                        help="scale of every DXF's figure, e.g. 1:50 (default: the file's own, "
+                             "or the ISO sheet's)")
+    parser.add_argument("--paper", type=str.upper, choices=[s[0] for s in SHEETS],
+                        help="the ISO sheet of every framed DXF, at the largest usual scale it "
+                             "holds the figure at (default: the smallest sheet the figure "
+                             "fills half of)")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the work folder for a look (default: removed)")
     parser.add_argument("--no-pdf", action="store_true",
-                        help="no OUT.pdf, the drawing set plotted a page per sheet")
+                        help="no OUT.pdf, the drawing set plotted a page per sheet (default: "
+                             "written)")
     args = parser.parse_args(argv)
     try:
         return run(args)

@@ -2,13 +2,14 @@
 
 The sheet is drawn in the title frame in paper millimetres (frame scale 1), the figure stays in
 the figure frame in real-world millimetres at the chosen scale. The smallest sheet that holds the
-figure at the largest usual scale is taken; the paper is centred on the drawing's origin, as the
-import does.
+figure at a usual scale and that it fills at least half of is taken (compose.md); the paper is
+centred on the drawing's origin, as the import does.
 """
 
 import datetime
 
 from drawing_geometry import segments_box
+from text_fit import fitted
 
 # (name, width, height, paper class of the plug-in) from the smallest up: A4 upright, the others
 # lying, as ISO 5457 has them.
@@ -53,33 +54,63 @@ def _fits(size, sheet, scale):
     return size[0] * scale <= x1 - x0 and size[1] * scale <= y1 - y0
 
 
-def _reductions():
-    yield from REDUCTIONS
+def _usual_scales():
+    """The usual scales, paper mm per real mm, largest first: the enlargements, 1:1, then the
+    reductions and on past them in steps of 1, 2, 5."""
+    yield from ENLARGEMENTS
+    for real in REDUCTIONS:
+        yield 1.0 / real
     step = REDUCTIONS[-1]
     while step < 1e12:  # a figure this large has no usable sheet
         for factor in (2.0, 5.0, 10.0):
-            yield step * factor
+            yield 1.0 / (step * factor)
         step *= 10.0
 
 
-def choose_sheet(size, scale=None):
+def _largest_scale(size, sheet):
+    """The largest usual scale at which the sheet holds the figure."""
+    return next((scale for scale in _usual_scales() if _fits(size, sheet, scale)), None)
+
+
+def _fill(size, sheet, scale):
+    """The largest part of the drawing area's width or height the figure takes at scale."""
+    _name, width, height, _class = sheet
+    x0, y0, x1, y1 = _drawing_area(width, height)
+    return max(size[0] * scale / (x1 - x0), size[1] * scale / (y1 - y0))
+
+
+def sheet_named(name):
+    """The SHEETS entry of a paper name (A4 to A0, any case); ValueError for another."""
+    for sheet in SHEETS:
+        if sheet[0] == name.upper():
+            return sheet
+    raise ValueError(f"unknown paper {name!r} (known: {', '.join(s[0] for s in SHEETS)})")
+
+
+def choose_sheet(size, scale=None, paper=None):
     """The sheet (SHEETS entry) and scale (paper mm per real mm) for a figure of size (w, h) in
-    real mm: an enlargement on A4 for a small part, else the largest scale up to 1:1 at which A0
-    holds it, on the smallest sheet that holds it at that scale. With scale given, the smallest
-    sheet that holds it at that scale; FramingError when none does."""
+    real mm, as a drafter picks them: the smallest sheet on which the figure, at the largest
+    usual scale that sheet holds it at, fills at least half of the drawing area's width or
+    height (else the largest scale on A4, for a part too small to fill any sheet). paper (a
+    SHEETS name): that sheet, at the largest usual scale it holds the figure at. scale: the
+    smallest sheet (or paper) that holds the figure at that scale. FramingError when none
+    does."""
+    sheets = [sheet_named(paper)] if paper is not None else SHEETS
     if scale is not None:
-        for sheet in SHEETS:
+        for sheet in sheets:
             if _fits(size, sheet, scale):
                 return sheet, scale
+        if paper is not None:
+            raise FramingError(f"{sheets[0][0]} does not hold the figure at {scale_text(scale)}")
         raise FramingError(f"no ISO sheet up to A0 holds the figure at {scale_text(scale)}")
-    for paper in ENLARGEMENTS:
-        if _fits(size, SHEETS[0], paper):
-            return SHEETS[0], paper
-    for real in _reductions():
-        if _fits(size, SHEETS[-1], 1.0 / real):
-            scale = 1.0 / real
-            return next(sheet for sheet in SHEETS if _fits(size, sheet, scale)), scale
-    raise FramingError("the figure is too large for any sheet")
+    choices = [(sheet, _largest_scale(size, sheet)) for sheet in sheets]
+    choices = [(sheet, s) for sheet, s in choices if s is not None]
+    if not choices:
+        raise FramingError("the figure is too large for any sheet")
+    for sheet, s in choices:
+        if _fill(size, sheet, s) >= 0.5:
+            return sheet, s
+    return max(choices, key=lambda choice: (choice[1], -choice[0][1] * choice[0][2]))
 
 
 def _rectangle(x0, y0, x1, y1):
@@ -115,14 +146,17 @@ def sheet_segments(sheet, fields):
     # Field row: drawing number, scale, sheet size, date of issue.
     columns = [("Drawing number", fields["number"], 70.0), ("Scale", fields["scale"], 30.0),
                ("Size", fields["size"], 25.0), ("Date", fields["date"], 55.0)]
+    # Each text fitted to its field as LibreCAD prints it (the list has the whole name).
+    title, height = fitted(fields["title"], TITLE_HEIGHT, BLOCK_WIDTH - 6.0)
     texts = [_text("Title", x0 + 1.5, block_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT),
-             _text(fields["title"], x0 + 3.0, field_top + 3.0, TITLE_HEIGHT)]
+             _text(title, x0 + 3.0, field_top + 3.0, height)]
     x = x0
     for i, (label, value, column) in enumerate(columns):
         if i:
             lines.append(_line(x, bottom, x, field_top))
         texts.append(_text(label, x + 1.5, field_top - 1.5 - LABEL_HEIGHT, LABEL_HEIGHT))
-        texts.append(_text(value, x + 1.5, bottom + 1.5, VALUE_HEIGHT))
+        value, height = fitted(value, VALUE_HEIGHT, column - 3.0)
+        texts.append(_text(value, x + 1.5, bottom + 1.5, height))
         x += column
     return [{"type": 0, "elements": lines}] + texts
 
@@ -152,12 +186,13 @@ def has_sheet(drawing):
     return bool(drawing["frames"][1]["segments"])
 
 
-def frame_iso(drawing, name, scale=None, today=None):
-    """Puts the drawing (imported at scale 1 or at scale) into an ISO sheet; returns the sheet's
-    name and the scale. The figure is centred on the sheet's drawing area."""
+def frame_iso(drawing, name, scale=None, today=None, paper=None):
+    """Puts the drawing (imported at scale 1 or at scale) into an ISO sheet (of the paper named,
+    else as choose_sheet picks it); returns the sheet's name and the scale. The figure is
+    centred on the sheet's drawing area."""
     figure = drawing["frames"][0]
     box = segments_box(figure["segments"]) or (0.0, 0.0, 0.0, 0.0)
-    sheet, scale = choose_sheet((box[2] - box[0], box[3] - box[1]), scale)
+    sheet, scale = choose_sheet((box[2] - box[0], box[3] - box[1]), scale, paper)
     set_scale(drawing, scale)
     sheet_name, width, height, _class = sheet
     today = today or datetime.date.today()

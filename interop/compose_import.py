@@ -6,14 +6,21 @@ import os
 import re
 import shutil
 
-from compose_frame import SHEETS, FramingError, frame_iso, has_sheet
-from drawing_file import DrawingFileError, read_drawing, save_drawing
+from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
+from compose_layout import prepare_for_layout
+from drawing_file import DrawingFileError, frame_of, read_drawing, save_drawing
+from drawing_geometry import segments_box
 from dxf_import import import_file
 from dxf_open import DxfInputError, open_dxf
 from dxf_options import batch, worker_count
 
 DXF_SUFFIXES = (".dxf",)
 DRAWING_SUFFIXES = (".pls", ".ulcad")
+# Why a drawing without an element is left out.
+NOTHING_TO_DRAW = "nothing to draw"
+# The header's custom property that marks a sheet the command composed, so that a later run
+# given it passes it over.
+SHEET_MARK = ("Tilomer", "composed sheet")
 
 
 class ComposeInputError(Exception):
@@ -35,6 +42,8 @@ class Item:
         self.elements = 0  # elements of its drawing file, sheet included
         self.skipped = {}
         self.note = ""
+        self.warning = None  # what the user is told on the standard error of its place
+        self.sheet_scale = None  # the factor the plug-in drew its sheet at, where not 1
 
     @property
     def composable(self):
@@ -103,35 +112,102 @@ def _counted(drawing):
                for s in f.get("segments", []))
 
 
+def is_composed_sheet(path):
+    """True when the DXF file's header bears the mark of a composed sheet. Only the header is
+    read, a line at a time."""
+    tag, value = SHEET_MARK
+    wanted = ["$CUSTOMPROPERTYTAG", "1", tag, "9", "$CUSTOMPROPERTY", "1", value]
+    recent = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                recent = (recent + [line.strip()])[-len(wanted):]
+                if recent == wanted:
+                    return True
+                if recent[-1] == "ENDSEC":
+                    return False
+    except OSError:
+        return False
+    return False
+
+
 def _import_dxf(item):
     options = batch
+    if is_composed_sheet(item.source):
+        item.reason = "a sheet composed by an earlier run"
+        return item
     imported = import_file(item.source, item.target, scale=options["scale"],
-                           sheet=options["sheet"], units=options["units"])
+                           sheet=options["sheet"], units=options["units"],
+                           force_units=options["force_units"])
     drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
-    if options["frame"] == "iso" and not has_sheet(drawing):
+    if not item.converted:
+        item.reason = NOTHING_TO_DRAW
+        os.remove(item.target)
+        return item
+    framed = False
+    template = _sheet_template(drawing) if options["frame"] == "iso" else None
+    if template:
+        # A sheet drawn in model space (a template): it is its own sheet.
+        item.sheet = template
+        item.note = f"an {template} sheet of its own: not framed again"
+    elif options["frame"] == "iso" and not has_sheet(drawing):
+        # Policy 1 keeps every figure at its real size: its sheet is at 1:1.
+        scale = options["scale"] or (1.0 if options["policy"] == 1 else None)
         try:
-            item.sheet, item.scale = frame_iso(drawing, item.name, options["scale"])
+            item.sheet, item.scale = frame_iso(drawing, item.name, scale, paper=options["paper"])
+            framed = True
         except FramingError as e:
             item.note = f"not framed: {e}"
-            item.scale = drawing["scale"]
-            return item
-        save_drawing(drawing, item.target)
     else:
-        item.scale = drawing["scale"]
         item.sheet = _sheet_name(drawing["paper"])
+    if _laid_out(item, drawing) or framed:
+        save_drawing(drawing, item.target)
     item.elements = _counted(drawing)
     return item
 
 
+def _laid_out(item, drawing):
+    """Readies the drawing for the plug-in's layout and notes what befalls it there; True when
+    the drawing changed."""
+    changed, item.scale, note = prepare_for_layout(drawing, batch["layout"], batch["policy"])
+    if note:
+        item.note = "; ".join(n for n in (item.note, note) if n)
+        if batch["policy"] == 1:
+            item.warning = note
+        elif item.sheet:
+            item.sheet_scale = scale_text(drawing["frameScale"] / drawing["scale"])
+    return changed
+
+
 def _copy_drawing(item):
     drawing = read_drawing(item.source)
-    shutil.copyfile(item.source, item.target)
     item.converted = item.elements = _counted(drawing)
-    item.scale = drawing["scale"]
+    if not item.converted:
+        item.reason = NOTHING_TO_DRAW
+        return item
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
+    if _laid_out(item, drawing):
+        save_drawing(drawing, item.target)
+    else:
+        shutil.copyfile(item.source, item.target)
     return item
+
+
+def _sheet_template(drawing):
+    """The ISO sheet (name) a drawing at 1:1 without a title frame is itself: its figure the
+    size of one, upright or lying, to half a millimetre; else None."""
+    if drawing["scale"] != 1.0 or has_sheet(drawing):
+        return None
+    box = segments_box(frame_of(drawing, 1).get("segments", []))
+    if box is None:
+        return None
+    size = sorted((box[2] - box[0], box[3] - box[1]))
+    for name, width, height, _class in SHEETS:
+        if abs(size[0] - min(width, height)) < 0.5 and abs(size[1] - max(width, height)) < 0.5:
+            return name
+    return None
 
 
 def _sheet_name(paper):
@@ -169,10 +245,14 @@ def open_sheet(path):
         raise ComposeInputError(str(e)) from e
 
 
-def prepare_all(items, frame, scale, units, sheet, progress):
+def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, paper=None,
+                layout="horizontal", policy=0):
     """Imports or copies every item into its target, in parallel for a big batch; progress(item)
-    is called as each is done, in order."""
-    batch.update(frame=frame, scale=scale, units=units, sheet=sheet)
+    is called as each is done, in order. units are those of files that state none, force_units
+    those of every file; paper the ISO sheet of every framed drawing (None: each its own);
+    layout and policy those of the composition, which the drawings are readied for."""
+    batch.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
+                 paper=paper, layout=layout, policy=policy)
     workers = worker_count(sum(1 for item in items if item.kind == "dxf"), len(items))
     pool = multiprocessing.get_context("fork").Pool(workers) if workers else None
     try:

@@ -8,6 +8,7 @@ import subprocess
 from compose_frame import scale_text
 from drawing_file import read_file
 from drawing_geometry import on_paper, segments_box, union
+from text_fit import fitted
 
 # The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
 PAPER_CLASSES = [(6, "A4 upright", 210.0, 297.0), (5, "A4 lying", 297.0, 210.0),
@@ -19,8 +20,9 @@ COLUMNS = ["number", "name", "source", "sheet", "left_mm", "bottom_mm", "right_m
 TABLE_COLUMNS = [("No.", 12.0), ("Drawing", 70.0), ("Paper", 24.0), ("Scale", 20.0),
                  ("Position x, y (mm)", 50.0), ("Note", 80.0)]
 ROW_HEIGHT, TEXT_HEIGHT, TABLE_GAP = 6.0, 2.5, 50.0
+# A cell's text keeps this far from its left and right lines.
+CELL_MARGIN = 1.5
 TABLE_SOURCE = "drawing list"
-NOTE_LENGTH = 48
 
 
 def paper_class(width, height):
@@ -99,7 +101,9 @@ def rows(items, boxes, sheet_name):
         if item.reason is None and box is None:
             note = "not placed by the plug-in"
         klass, paper = paper_class(box[2] - box[0], box[3] - box[1]) if box else ("", "")
-        if box and item.sheet and item.sheet not in paper:
+        if box and item.sheet and item.sheet_scale:
+            paper = f"{paper} ({item.sheet} sheet at {item.sheet_scale})"
+        elif box and item.sheet and item.sheet not in paper:
             paper = f"{paper} ({item.sheet} sheet)"
         skipped = "; ".join(f"{kind} {n}" for kind, n in sorted(item.skipped.items()))
         result.append({
@@ -140,15 +144,10 @@ def write_csv(path, table_rows):
                          for row in table_rows)
 
 
-def _short(text):
-    return text if len(text) <= NOTE_LENGTH else text[:NOTE_LENGTH - 1] + "…"
-
-
 def _table_cells(row):
     position = f"{row['left_mm']}, {row['bottom_mm']}" if row["left_mm"] != "" else ""
     paper = str(row["paper"]).split(" (")[0]
-    return [str(row["number"]), _short(row["name"]), paper, row["scale"], position,
-            _short(row["note"])]
+    return [str(row["number"]), row["name"], paper, row["scale"], position, row["note"]]
 
 
 def table_box(sheet, table_rows):
@@ -164,7 +163,8 @@ def table_box(sheet, table_rows):
 
 
 def table_shapes(box, table_rows):
-    """The table as lines and texts on paper: (lines [(x1, y1, x2, y2)], texts [(x, y, text)])."""
+    """The table as lines and texts on paper: (lines [(x1, y1, x2, y2)], texts [(x, y, text,
+    height)]), each text fitted to its cell as LibreCAD prints it (the CSV has it whole)."""
     x0, y0, x1, y1 = box
     lines = [(x0, y0, x1, y0), (x0, y1, x1, y1)]
     x = x0
@@ -181,7 +181,9 @@ def table_shapes(box, table_rows):
         x = x0
         for text, (_heading, width) in zip(row, TABLE_COLUMNS):
             if text:
-                texts.append((x + 1.5, top - ROW_HEIGHT + (ROW_HEIGHT - TEXT_HEIGHT) / 2, text))
+                shown, height = fitted(text, TEXT_HEIGHT, width - 2 * CELL_MARGIN)
+                texts.append((x + CELL_MARGIN, top - ROW_HEIGHT + (ROW_HEIGHT - TEXT_HEIGHT) / 2,
+                               shown, height))
             x += width
     return lines, texts
 
@@ -198,10 +200,10 @@ def table_segments(sheet, box, table_rows):
     lines, texts = table_shapes(box, table_rows)
     segments = [{"type": 0, "source": TABLE_SOURCE,
                  "elements": [{"line": at(a, b) + at(c, d)} for a, b, c, d in lines]}]
-    for x, y, text in texts:
+    for x, y, text, height in texts:
         segments.append({"type": 2, "source": TABLE_SOURCE, "elements": [{"comment": {
             "kind": 33, "text": text, "at": at(x, y), "angle": 0.0, "placement": 0,
-            "charSize": [TEXT_HEIGHT, TEXT_HEIGHT, 0.0, TEXT_HEIGHT * 5.0 / 3.0],
+            "charSize": [height, height, 0.0, height * 5.0 / 3.0],
             "fields": {}}}]})
     return segments
 
@@ -214,6 +216,9 @@ _VIEW_BOX = re.compile(rb'width="([^"]*)mm" height="([^"]*)mm" viewBox="([^"]*)"
 SVG_MARGIN = 10.0
 # The longer side of the sheet's picture, in pixels.
 PICTURE_PIXELS = 2400
+# The height of the close-up's text, in pixels, and the thinnest line of the host's picture (mm).
+CLOSEUP_PIXELS = 16
+THINNEST_LINE = 0.18
 
 
 def _svg_table(box, table_rows):
@@ -221,8 +226,8 @@ def _svg_table(box, table_rows):
     lines, texts = table_shapes(box, table_rows)
     shapes = [f'<line x1="{a!r}" y1="{-b!r}" x2="{c!r}" y2="{-d!r}" stroke="#000000" '
               'stroke-width="0.25"/>' for a, b, c, d in lines]
-    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{TEXT_HEIGHT / 0.7!r}" '
-               f'fill="#000000">{_escape(text)}</text>' for x, y, text in texts]
+    shapes += [f'<text x="{x!r}" y="{-y!r}" font-size="{height / 0.7!r}" '
+               f'fill="#000000">{_escape(text)}</text>' for x, y, text, height in texts]
     return shapes
 
 
@@ -234,25 +239,55 @@ def _svg_header(x0, y0, x1, y1):
             f'<rect x="{x0!r}" y="{-y1!r}" width="{w!r}" height="{h!r}" fill="#ffffff"/>\n')
 
 
+def _picture_extras(extent, box, table_rows):
+    """What the picture adds to the sheet's extent (x0, y0, x1, y1, paper mm) so that it shows
+    what a print shows: the table again, large enough to read, below a wide sheet or to the
+    right of a tall one, and every line at least a pixel and a half wide. Returns the picture's
+    extent, its style element and the close-up's shapes."""
+    x0, y0, x1, y1 = extent
+    longest = max(x1 - x0, y1 - y0)
+    table_width, table_height = box[2] - box[0], box[3] - box[1]
+    # The close-up's scale: its text CLOSEUP_PIXELS high, the close-up no larger than the sheet.
+    factor = min(CLOSEUP_PIXELS * longest / PICTURE_PIXELS / TEXT_HEIGHT,
+                 longest / table_width, longest / table_height)
+    if x1 - x0 >= y1 - y0:
+        left, bottom = x0, y0 - SVG_MARGIN - table_height * factor
+        extent = (x0, bottom - SVG_MARGIN, max(x1, x0 + table_width * factor), y1)
+    else:
+        left, bottom = x1 + SVG_MARGIN, y1 - table_height * factor
+        extent = (x0, min(y0, bottom - SVG_MARGIN), left + table_width * factor + SVG_MARGIN, y1)
+    # The table's lower left corner on the close-up's, the table enlarged by factor.
+    closeup = [f'<g class="closeup" transform="translate({left - box[0] * factor!r} '
+               f'{box[1] * factor - bottom!r}) scale({factor!r})">']
+    closeup += _svg_table(box, table_rows) + ["</g>"]
+    pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
+    line = 1.5 * pixel
+    style = ("<style>line, polyline, polygon, path, circle, ellipse, rect "
+             f"{{ stroke-width: {line!r}px; }} .closeup line {{ stroke-width: {line / factor!r}px; }}"
+             "</style>\n" if line > THINNEST_LINE else "")
+    return extent, style, closeup
+
+
 def add_table_to_svg(svg_path, box, table_rows):
-    """Draws the table into the host's picture of the sheet, the picture's view widened to hold
-    it."""
+    """Draws the table into the host's picture of the sheet, and its close-up beside it, the
+    picture's view widened to hold both."""
     with open(svg_path, "rb") as f:
         data = f.read()
     found = _VIEW_BOX.search(data, 0, 4096)
     if found is None:
         return
     vx, vy, vw, vh = (float(v) for v in found.group(3).split())
-    header, background = _svg_header(
-        min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
-        max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
+    extent = (min(vx, box[0] - SVG_MARGIN), min(-(vy + vh), box[1] - SVG_MARGIN),
+              max(vx + vw, box[2] + SVG_MARGIN), max(-vy, box[3] + SVG_MARGIN))
+    extent, style, closeup = _picture_extras(extent, box, table_rows)
+    header, background = _svg_header(*extent)
     end = data.rfind(b"</svg>")
     head_end = data.index(b">", found.end()) + 1
     with open(svg_path, "wb") as f:
         f.write(data[:found.start()] + header.encode() + data[found.end():head_end] + b"\n" +
-                background.encode())
+                style.encode() + background.encode())
         f.write(data[head_end:end])
-        f.write(("\n".join(_svg_table(box, table_rows)) + "\n").encode())
+        f.write(("\n".join(_svg_table(box, table_rows) + closeup) + "\n").encode())
         f.write(data[end:])
 
 
@@ -262,6 +297,7 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
     outlines = list(boxes.values()) + [box]
     extent = [min(b[0] for b in outlines) - SVG_MARGIN, min(b[1] for b in outlines) - SVG_MARGIN,
               max(b[2] for b in outlines) + SVG_MARGIN, max(b[3] for b in outlines) + SVG_MARGIN]
+    extent, style, closeup = _picture_extras(extent, box, table_rows)
     header, background = _svg_header(*extent)
     # A pixel of the picture, so that every outline shows.
     pixel = max(extent[2] - extent[0], extent[3] - extent[1]) / PICTURE_PIXELS
@@ -275,8 +311,8 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
     with open(svg_path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                 f'<svg xmlns="http://www.w3.org/2000/svg" {header} font-family="sans-serif">\n')
-        f.write(background)
-        f.write("\n".join(shapes + _svg_table(box, table_rows)) + "\n</svg>\n")
+        f.write(style + background)
+        f.write("\n".join(shapes + _svg_table(box, table_rows) + closeup) + "\n</svg>\n")
 
 
 def start_picture(svg_path, png_path):

@@ -14,8 +14,8 @@ import subprocess
 import threading
 import time
 
-from drawing_file import frame_of, new_drawing, read_drawing, save_drawing
-from drawing_geometry import on_paper, segments_box
+from compose_layout import placed_box
+from drawing_file import new_drawing, read_drawing, save_drawing
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -47,30 +47,11 @@ def _quoted(path):
     return f'"{path}"' if re.search(r"\s|#", path) else path
 
 
-def _row_box(drawing, policy):
-    """The drawing's extents around its origin in sheet mm as the row flow places it: both
-    frames on paper (policy 0), at the frames' own size (policy 1), or everything moved into the
-    figure frame at scale 1 (policy 2: the title's c x frameScale / scale)."""
-    boxes = []
-    scale, frame_scale = drawing["scale"], drawing["frameScale"]
-    factors = {0: (scale, frame_scale), 1: (1.0, 1.0), 2: (1.0, frame_scale / scale)}[policy]
-    for number, k in zip((1, 2), factors):
-        frame = frame_of(drawing, number)
-        box = segments_box(frame.get("segments", []))
-        if box is None:
-            continue
-        boxes.append(on_paper(box, frame.get("origin", [0.0, 0.0]), k))
-    if not boxes:
-        return (0.0, 0.0, 0.0, 0.0)
-    return (min(b[0] for b in boxes), min(b[1] for b in boxes),
-            max(b[2] for b in boxes), max(b[3] for b in boxes))
-
-
 def _row_points(paths, policy):
     """The clicks of a row: each drawing ROW_SPACING right of the one before, bottoms on y 0."""
     points, right = [], 0.0
     for path in paths:
-        box = _row_box(read_drawing(path), policy)
+        box = placed_box(read_drawing(path), policy)
         if policy == 2:
             # The spaced row puts the figure box's lower left corner at the click plus the spacing.
             points.append((right, 0.0))
@@ -161,12 +142,14 @@ def _count_prepared(folder, since):
 
 class _Watcher(threading.Thread):
     """Follows a running session: drawings prepared (files the plug-in wrote) and placed (the
-    transcript's prompts and typed command words), reported to progress(prepared, placed)."""
+    transcript's prompts and typed command words, and every drawing of a sheet whose dump is
+    written), reported to progress(prepared, placed)."""
 
-    def __init__(self, work, progress):
+    def __init__(self, work, progress, sizes):
         super().__init__(daemon=True)
         self.work = work
         self.progress = progress
+        self.sizes = sizes  # the drawings of each sheet
         self.stop = threading.Event()
         self.since = time.time() - 1.0
 
@@ -187,7 +170,9 @@ class _Watcher(threading.Thread):
                         placed += 1
         except OSError:
             pass
-        self.progress(prepared, placed)
+        dumped = sum(size for number, size in enumerate(self.sizes, 1)
+                     if os.path.exists(os.path.join(self.work, f"sheet-{number}.json")))
+        self.progress(prepared, max(placed, dumped))
 
 
 def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
@@ -196,7 +181,7 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
     host = install_host(work)
     script = write_script(work, sheets, layout, policy, opened, drawn)
     transcript = os.path.join(work, "transcript.txt")
-    watcher = _Watcher(work, progress) if progress else None
+    watcher = _Watcher(work, progress, [len(sheet) for sheet in sheets]) if progress else None
     if watcher:
         watcher.start()
     try:

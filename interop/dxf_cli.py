@@ -1,7 +1,7 @@
 """scripts/dxf: DXF drawings in and out of the host's drawing files.
 
-    dxf import IN.dxf... [-o DIR] [--scale A:B] [--units NAME] [--title-layer NAME...]
-                         [--as-title] [--sheet SHEET.dxf]
+    dxf import IN.dxf... [-o DIR] [--scale A:B] [--units NAME] [--force-units NAME]
+                         [--title-layer NAME...] [--as-title] [--sheet SHEET.dxf]
     dxf export IN.pls OUT.dxf
 """
 
@@ -16,9 +16,9 @@ from concurrent.futures.process import BrokenProcessPool
 
 from drawing_file import DrawingFileError
 from dxf_export import export_file
-from dxf_import import UNIT_NAMES, import_file
+from dxf_import import import_file
 from dxf_open import DxfInputError, one_line, open_dxf
-from dxf_options import batch, parse_scale, parse_units, worker_count
+from dxf_options import OneLineParser, add_units_options, batch, parse_scale, worker_count
 
 
 def output_path(source, folder):
@@ -29,6 +29,12 @@ def output_path(source, folder):
 
 def _counts(counter):
     return ", ".join(f"{kind} {n}" for kind, n in sorted(counter.items()))
+
+
+EXIT_CODES = """exit codes:
+  0  every file was converted
+  1  a file could not be converted (the others were), or the output folder is missing
+  2  the command line is wrong"""
 
 
 def _import_one(paths):
@@ -103,7 +109,7 @@ def run_import(args):
             print(f"dxf: {one_line(e)}", file=sys.stderr)
             return 1
     batch.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
-                 sheet=sheet, units=args.units)
+                 sheet=sheet, units=args.units, force_units=args.force_units)
     jobs = [(source, output_path(source, args.output)) for source in args.files]
     failed = 0
     skipped_total = collections.Counter()
@@ -141,26 +147,30 @@ def run_export(args):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="dxf", description=__doc__.split("\n")[0])
-    commands = parser.add_subparsers(dest="command", required=True)
-    p = commands.add_parser("import", help="DXF files to drawing files (.pls)")
+    parser = OneLineParser(prog="dxf", description="DXF drawings in and out of the host's "
+                           "drawing files.", epilog=EXIT_CODES,
+                           formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True, parser_class=OneLineParser)
+    p = commands.add_parser("import", help="DXF files to drawing files (.pls)", epilog=EXIT_CODES,
+                            formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("files", nargs="+", metavar="IN.dxf")
     p.add_argument("-o", dest="output", metavar="DIR",
                    help="folder of the drawing files (default: beside each DXF)")
     p.add_argument("--scale", type=parse_scale, metavar="A:B",
                    help="scale of the figure, e.g. 1:50 (default: the file's, else 1:1)")
-    p.add_argument("--units", type=parse_units, metavar="NAME",
-                   help="units of the files' coordinates, whatever they say: "
-                        + ", ".join(UNIT_NAMES))
+    add_units_options(p)
     p.add_argument("--title-layer", action="append", default=[], metavar="NAME",
-                   help="a layer of model space that goes to the title frame (repeatable)")
+                   help="a layer of model space that goes to the title frame (repeatable; "
+                        "default: none)")
     p.add_argument("--as-title", action="store_true",
-                   help="import each whole file (a sheet border with title block) as the title frame")
+                   help="import each whole file (a sheet border with title block) as the title "
+                        "frame (default: model space is the figure)")
     p.add_argument("--sheet", metavar="SHEET.dxf",
                    help="frame every drawing in this sheet: its model space becomes the title "
-                        "frame, the figure centred on it")
+                        "frame, the figure centred on it (default: none)")
     p.set_defaults(run=run_import)
-    p = commands.add_parser("export", help="a drawing file to DXF (R2010, paper millimetres)")
+    p = commands.add_parser("export", help="a drawing file to DXF (R2010, paper millimetres)",
+                            epilog=EXIT_CODES, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("drawing", metavar="IN.pls")
     p.add_argument("output", metavar="OUT.dxf")
     p.set_defaults(run=run_export)

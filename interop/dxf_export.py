@@ -350,7 +350,10 @@ class _Stream:
         # take the header's (LibreCAD). The header has the figure frame's; a live dimension of
         # a frame at another scale has its value written out.
         override = {"dimtxt": size, "dimasz": arrow, "dimlfac": 1.0 / place.k}
-        if d.get("mode", 1) == 2:
+        if d.get("text"):
+            # The text the drawing's source showed, value included: written as it is.
+            text = escaped(d["text"].replace("\\", "\\\\"))
+        elif d.get("mode", 1) == 2:
             text = shown_value(d.get("measure", 0.0))
         elif place.k == self.figure_scale:
             text = "<>"
@@ -411,10 +414,12 @@ class _Stream:
             self.pool.join()
             self.pool = None
 
-    def document_text(self):
+    def document_text(self, properties=()):
         """The document around the entities (it has none of its own): (text before them, text
-        after them)."""
+        after them). properties: (tag, value) pairs for the header's custom properties."""
         self.layers.add_to(self.doc)
+        for tag, value in properties:
+            self.doc.header.custom_vars.append(tag, value)
         # The host's view shows a dimension's value with one decimal and a point: "60.0".
         for name, value in (("$DIMDEC", 1), ("$DIMZIN", 0), ("$DIMDSEP", ord(".")),
                             ("$DIMLFAC", 1.0 / self.figure_scale)):
@@ -439,9 +444,9 @@ def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
-def _export(read, target, workers, name):
+def _export(read, target, workers, name, properties=()):
     """Streams the segments read calls back with into the DXF target; returns the number of
-    entities. name is the drawing's in messages."""
+    entities. name is the drawing's in messages; properties go in the header."""
     body_path = temporary_path(target, "entities")
     try:
         with open(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
@@ -454,7 +459,7 @@ def _export(read, target, workers, name):
                     stream.finish()
                     raise
                 stream.finish()
-                before, after = stream.document_text()
+                before, after = stream.document_text(properties)
             finally:
                 stream.close()
 
@@ -476,13 +481,14 @@ def _export(read, target, workers, name):
     return stream.count
 
 
-def export_file(source, target, workers=None, added=()):
+def export_file(source, target, workers=None, added=(), properties=()):
     """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
     in worker processes for a big drawing; returns the number of entities written. added: more
     segments, (frame number, segment) each, in that frame's coordinates, written after the
     file's own. Raises DrawingFileError for a file the host would not open or an element that
     cannot be placed on paper (the message names the file and the element), OSError for a
-    target that cannot be written. target is whole or as it was: never half written."""
+    target that cannot be written. target is whole or as it was: never half written.
+    properties: (tag, value) pairs written as the header's custom properties."""
     def read(on_segment):
         origins, last = {}, {}
 
@@ -495,7 +501,8 @@ def export_file(source, target, workers=None, added=()):
             on_segment(last.get("head", head), frame, origins.get(frame, [0.0, 0.0]),
                        f"added {position}", segment, json.dumps(segment, ensure_ascii=False))
 
-    return _export(read, target, _worker_count() if workers is None else workers, source)
+    return _export(read, target, _worker_count() if workers is None else workers, source,
+                   properties)
 
 
 def export_drawing(drawing, target, workers=1):

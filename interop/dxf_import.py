@@ -52,6 +52,40 @@ MM_PER_UNIT = {1: 25.4, 2: 304.8, 3: 1_609_344.0, 4: 1.0, 5: 10.0, 6: 1000.0, 7:
 POINT_CHECK = 1_000
 
 
+# How the host shows a dimension's value (in its frame's millimetres) when it has no text.
+HOST_VALUE = "%.1f"
+# Special characters of DXF texts: %%c diameter, %%d degree, %%p plus-minus, %%% a percent sign.
+PERCENT_CODES = re.compile(r"%%([cdp%])", re.IGNORECASE)
+PERCENT_CHARACTERS = {"c": "\u00f8", "d": "\u00b0", "p": "\u00b1", "%": "%"}
+# AutoCAD's precision where neither the dimension's style nor the header gives one.
+DEFAULT_DIMDEC = 4
+
+
+def dimension_text(written, measurement, style, header):
+    """The text a dimension shows: written is its override ("" or "<>" for the value, a
+    single blank for none), measurement its length in drawing units, style its DimStyleOverride.
+    "<>" stands for the measurement times the style's length factor (DIMLFAC) with its
+    decimals (DIMDEC), decimal separator and DIMPOST around it; %% codes become their
+    characters, MTEXT formatting is dropped."""
+    factor = style.get("dimlfac", None)
+    decimals = style.get("dimdec", None)
+    if decimals is None:
+        decimals = header.get("$DIMDEC", DEFAULT_DIMDEC)
+    value = "%.*f" % (max(0, min(int(decimals), 8)),
+                      measurement * (1.0 if factor is None else factor))
+    separator = style.get("dimdsep", None)
+    if separator and chr(separator) != ".":
+        value = value.replace(".", chr(separator))
+    post = style.get("dimpost", None) or ""
+    value = post.replace("<>", value, 1) if "<>" in post else value + post
+    if written == " ":
+        return ""
+    text = value if written in ("", "<>") else written.replace("<>", value)
+    if "\\" in text or "{" in text:
+        text = " ".join(_plain_mtext(text))
+    return PERCENT_CODES.sub(lambda m: PERCENT_CHARACTERS[m.group(1).lower()], _decoded(text))
+
+
 class UnknownUnitsError(ValueError):
     """A units name that is not one of UNIT_NAMES; the message lists the known ones."""
 
@@ -174,12 +208,16 @@ def _linetype_style(name):
 
 
 class _Importer:
-    def __init__(self, document, title_layers, paper_scale, insunits=None):
+    def __init__(self, document, title_layers, paper_scale, unstated_units=None,
+                 force_units=None):
         self.doc = document
         self.title_layers = {name.upper() for name in title_layers}
         self.paper_scale = paper_scale  # paper mm per figure mm
-        if insunits is None:
-            insunits = document.header.get("$INSUNITS", 0) or 0
+        insunits = document.header.get("$INSUNITS", 0) or 0
+        if force_units is not None:
+            insunits = force_units
+        elif insunits == 0 and unstated_units is not None:
+            insunits = unstated_units
         try:
             self.unit = MM_PER_UNIT.get(insunits) or \
                 (units.conversion_factor(insunits, units.MM) if insunits else 1.0)
@@ -631,18 +669,16 @@ class _Importer:
         arrow = self._paper_size(override.get("dimasz", 2.5) * override.get("dimscale", 1.0) or 2.5,
                                  frame)
         live = abs(measure - distance) <= 1e-9 * max(1.0, distance)
-        shown = e.dxf.get("text", "")
-        if shown not in ("", "<>"):
-            # A value written over the measurement: kept as the frozen value where it is one.
-            live = False
-            try:
-                measure = float(shown)
-            except ValueError:
-                pass
-        return DIMENSION_SEGMENT, [{"dimension": {
-            "kind": LINEAR_DIMENSION, "measure": measure, "mode": 1 if live else 2,
-            "charSize": [size, size, 1.0], "arrows": [[arrow, arrow / 3.0]] * 2,
-            "points": points}}]
+        dimension = {"kind": LINEAR_DIMENSION, "measure": measure, "mode": 1 if live else 2,
+                     "charSize": [size, size, 1.0], "arrows": [[arrow, arrow / 3.0]] * 2,
+                     "points": points}
+        shown = self._clean(dimension_text(e.dxf.get("text", ""), float(e.get_measurement()),
+                                           override, self.doc.header))
+        if shown != HOST_VALUE % measure:
+            # Shown as the file shows it, which the geometry no longer changes: frozen.
+            dimension["text"] = shown
+            dimension["mode"] = 2
+        return DIMENSION_SEGMENT, [{"dimension": dimension}]
 
 
 def _finite(elements):
@@ -818,28 +854,30 @@ def _main_viewport(layout):
 
 
 def import_document(document, scale=None, title_layers=(), as_title=False, sheet=None,
-                    units=None):
+                    units=None, force_units=None):
     """The drawing of an ezdxf document and the entity counts.
 
     scale: paper mm per figure mm, or None for the file's own (its main viewport's, else 1).
     as_title: the whole model space goes to the title frame. sheet: another document whose
     model space becomes the title frame, the figure centred on it. units: a name of
-    UNIT_NAMES, the units of the document's coordinates whatever it says itself.
+    UNIT_NAMES, the units of the document's coordinates where it states none (or "unitless");
+    force_units: the units of its coordinates whatever it states.
     Raises DxfLimitError for a document beyond the limits of one drawing (dxf_limits)."""
-    insunits = unit_code(units) if units is not None else None
+    codes = [unit_code(name) if name is not None else None for name in (units, force_units)]
     with gc_paused():
-        return _imported(document, scale, title_layers, as_title, sheet, insunits)
+        return _imported(document, scale, title_layers, as_title, sheet, codes)
 
 
 def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
-                units=None):
+                units=None, force_units=None):
     """Imports one DXF file into the drawing file target; returns the Imported counts and
     notes. The options are import_document's.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
     notes = []
     document = open_dxf(source, notes)
     try:
-        imported = import_document(document, scale, title_layers, as_title, sheet, units)
+        imported = import_document(document, scale, title_layers, as_title, sheet, units,
+                                   force_units)
     except DxfLimitError as e:
         raise DxfInputError(f"{source}: refused, {e}") from e
     imported.notes[:0] = notes
@@ -852,13 +890,13 @@ def import_file(source, target, scale=None, title_layers=(), as_title=False, she
     return imported
 
 
-def _imported(document, scale, title_layers, as_title, sheet, insunits):
+def _imported(document, scale, title_layers, as_title, sheet, unit_codes):
     paper_layouts = [layout for layout in _paper_layouts(document) if _has_content(layout)]
     check_expansion(document, [document.modelspace()] + paper_layouts[:1], _PLACED_KINDS)
     viewport = _main_viewport(paper_layouts[0]) if paper_layouts and not as_title else None
     if scale is None:
         scale = viewport.dxf.height / viewport.dxf.view_height if viewport is not None else 1.0
-    importer = _Importer(document, title_layers, scale, insunits)
+    importer = _Importer(document, title_layers, scale, *unit_codes)
     msp = document.modelspace()
     if as_title:
         importer.walk(msp, importer.title, False)

@@ -5,7 +5,7 @@ parallel."""
 import argparse
 import os
 
-from dxf_import import UnknownUnitsError, unit_code
+from dxf_import import UNIT_NAMES, UnknownUnitsError, unit_code
 
 # A batch of at least this many DXF files is imported in parallel, a process per usable core.
 PARALLEL_FROM = 8
@@ -61,3 +61,21 @@ def worker_count(dxf_files, jobs):
     if dxf_files < PARALLEL_FROM or cores == 1:
         return 0
     return min(cores, jobs)
+
+
+class OneLineParser(argparse.ArgumentParser):
+    """Command-line parsing whose error is one line: the program, the fault, where help is."""
+
+    def error(self, message):
+        self.exit(2, f"{self.prog}: {message} (see --help)\n")
+
+
+def add_units_options(parser):
+    """--units and --force-units, as the import and the compose command take them."""
+    names = ", ".join(UNIT_NAMES)
+    parser.add_argument("--units", type=parse_units, metavar="NAME",
+                        help="units of the files that state none (or state unitless); "
+                             f"default: millimetres. One of {names}")
+    parser.add_argument("--force-units", type=parse_units, metavar="NAME",
+                        help="units of every file's coordinates, whatever it states (for "
+                             "writers that state wrong units; default: each file's own)")

@@ -128,6 +128,8 @@ Dimension ReadDimension(JsonCursor& r)
                 Refuse("measure mode 1 or 2 was expected");
         } else if (key == "measure") {
             d.measure = r.Number();
+        } else if (key == "text") {
+            d.text = Text(r);
         } else if (key == "charSize") {
             d.charSize = Numbers<3>(r);
         } else if (key == "arrows") {
@@ -442,6 +444,10 @@ void PutDimension(std::string& out, const Dimension& d)
     Put(out, d.arrows[1].data(), 2);
     out += "], \"points\": ";
     Put(out, d.points);
+    if (!d.text.empty()) {
+        out += ", \"text\": ";
+        Put(out, d.text);
+    }
     out += "}";
 }
 

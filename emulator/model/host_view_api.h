@@ -30,7 +30,8 @@ typedef struct VekViewItem {
     double height;    // dimensions and comments: character height, mm
     double arrows[4]; // dimensions: length and width of the first and second arrow, mm
     double angle;     // comments: radians on paper
-    const wchar_t* text; // comments; valid during the call only
+    const wchar_t* text; // comments, and dimensions shown by a text of their own (else null);
+                         // valid during the call only
 } VekViewItem;
 
 typedef void (*VekViewSink)(const VekViewItem* item, void* context);

@@ -35,6 +35,7 @@ struct Dimension {
     std::array<double, 3> charSize = {2.5, 2.5, 1.0};
     std::array<std::array<double, 2>, 2> arrows = {{{3.0, 1.0}, {3.0, 1.0}}};
     std::vector<Vec2> points; // the first two are the measured points, a third places the line
+    std::wstring text;        // the text shown in place of the value; empty: the value itself
 };
 
 struct Comment {

@@ -241,8 +241,9 @@ void DrawDimension(Picture& picture, const model::Dimension& d, const Paper& pap
 {
     const char* ink = preview ? kPreviewInk : kDimensionInk;
     const Stroke thin = {ink, kThinLine, 0};
-    wchar_t value[64];
-    std::swprintf(value, 64, L"%.1f", model::MeasureOf(d));
+    wchar_t number[64];
+    std::swprintf(number, 64, L"%.1f", model::MeasureOf(d));
+    const std::wstring value = d.text.empty() ? std::wstring(number) : d.text;
     double height = d.charSize[0];
     if (d.points.size() < 2) {
         if (!d.points.empty())

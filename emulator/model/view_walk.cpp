@@ -81,6 +81,7 @@ void WalkElement(const Element& e, const Paper& paper, VekViewItem item, VekView
         for (int i = 0; i < item.pointCount; ++i)
             SetPoint(item, 2 * i, paper(d.points[static_cast<size_t>(i)]));
         item.value = model::MeasureOf(d);
+        item.text = d.text.empty() ? nullptr : d.text.c_str();
         item.height = d.charSize[0];
         item.arrows[0] = d.arrows[0][0];
         item.arrows[1] = d.arrows[0][1];

@@ -25,9 +25,16 @@ class CorpusFile:
     writer: str            # the program and output form, e.g. "pstoedit R12"
     path: str
     size: tuple            # (width, height) of the figure in millimetres
-    units: str = None      # the --units the file needs, None where its own are right
+    units: str = None      # the units the file needs, None where its own are right
     texts: list = field(default_factory=list)     # texts that must come through, whole
     skipped: set = field(default_factory=set)     # DXF kinds reported as not converted
+    forced: bool = False   # the file states wrong units: they are given with --force-units
+
+    def unit_options(self):
+        """The import's options for the file's units."""
+        if self.units is None:
+            return []
+        return ["--force-units" if self.forced else "--units", self.units]
 
 
 # The programs each writer runs; a writer whose program is missing is left out.
@@ -82,7 +89,7 @@ def openscad(folder):
 
 
 # A parcel 120 x 80 m in survey coordinates (metres, UTM-like), a road and a label. GDAL's
-# header template declares inches, so the import is told metres.
+# header template declares inches, so the import is told metres whatever the file says.
 GEOJSON = {"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"Layer": "parcel"},
      "geometry": {"type": "Polygon", "coordinates": [[[350000.0, 5400000.0], [350120.0, 5400000.0],
@@ -102,7 +109,8 @@ def gdal(folder):
         json.dump(GEOJSON, f, ensure_ascii=False)
     path = os.path.join(folder, "ogr2ogr.dxf")
     _run(["ogr2ogr", "-f", "DXF", path, source], folder)
-    return [CorpusFile("ogr2ogr", path, (120000.0, 80000.0), "m", ["Участок 7 필지"])]
+    return [CorpusFile("ogr2ogr", path, (120000.0, 80000.0), "m", ["Участок 7 필지"],
+                       forced=True)]
 
 
 # inkscape's R12 output (paths only) is in millimetres without saying so; its R14 output uses

@@ -170,18 +170,18 @@ def test_folder_composed_into_one_framed_sheet(composed):
 
 
 def test_iso_sheets_and_own_sheets(composed):
-    """DXF without a paper-space sheet get the smallest ISO sheet at the largest usual scale;
-    a DXF with one, and the host's drawing, keep theirs."""
+    """DXF without a paper-space sheet get the smallest ISO sheet they fill half of at a usual
+    scale; a DXF with one, and the host's drawing, keep theirs."""
     _folder, out, _run, _before = composed
     rows = {r["name"]: r for r in read_csv(out / "sheet.csv")}
     width = {name: box_of(r)[2] - box_of(r)[0] for name, r in rows.items() if r["left_mm"]}
     height = {name: box_of(r)[3] - box_of(r)[1] for name, r in rows.items() if r["left_mm"]}
-    expected = {"tux": ("A4 upright", "5:1"), "Bed-double-E": ("A0", "1:2"),
+    expected = {"tux": ("A4 upright", "5:1"), "Bed-double-E": ("A4 upright", "1:20"),
                 "plate-sheet": ("A4 lying", "1:2"), "bracket-a4": ("A4 upright", "1:1")}
     for name, (paper, scale) in expected.items():
         assert (rows[name]["paper"], rows[name]["scale"]) == (paper, scale), rows[name]
     assert (round(width["tux"], 6), round(height["tux"], 6)) == (210.0, 297.0)
-    assert (round(width["Bed-double-E"], 6), round(height["Bed-double-E"], 6)) == (1189.0, 841.0)
+    assert (round(width["Bed-double-E"], 6), round(height["Bed-double-E"], 6)) == (210.0, 297.0)
     doc = ezdxf.readfile(out / "sheet.dxf")
     title_texts = set(texts_of(doc, "tux title"))
     assert {"tux", "5:1", "A4"} <= title_texts

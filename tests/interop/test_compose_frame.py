@@ -9,33 +9,48 @@ from compose_frame import FramingError, choose_sheet, frame_iso
 from drawing_file import new_drawing
 
 
-@pytest.mark.parametrize("size, scale, expected", [
-    ((0.0, 0.0), None, ("A4", 50.0)),            # nothing to draw: the first that fits
-    ((5.0, 3.0), None, ("A4", 20.0)),            # 250 mm wide at 50:1 is too wide for A4
-    ((150.0, 100.0), None, ("A4", 1.0)),         # 2:1 is 300 mm: too wide; 1:1 fits A4
-    ((170.0, 243.0), None, ("A4", 1.0)),         # exactly A4's drawing area
-    ((171.0, 100.0), None, ("A3", 1.0)),         # a millimetre more: A3
-    ((300.0, 200.0), None, ("A3", 1.0)),
-    ((1100.0, 700.0), None, ("A0", 1.0)),        # 1:1 as long as A0 holds it
-    ((2000.0, 900.0), None, ("A0", 0.5)),
-    ((1500.0, 400.0), None, ("A1", 0.5)),        # at 1:2 A1 is enough
-    ((3.0e6, 1.0e6), None, ("A1", 1 / 5000)),  # 1:2000 is too wide for A0
-    ((5.0e7, 1.0e7), None, ("A0", 1 / 50000)),   # past 1:10000 in steps of 1, 2, 5
-    ((300.0, 200.0), 0.2, ("A4", 0.2)),          # the user's scale: the smallest sheet for it
-    ((300.0, 200.0), 2.0, ("A1", 2.0)),
+@pytest.mark.parametrize("size, scale, paper, expected", [
+    # The smallest sheet the figure fills half of (width or height) at the largest usual scale
+    # that sheet holds it at. A4's drawing area is 170 x 243, A3's 385 x 243, A2's 559 x 366.
+    ((0.0, 0.0), None, None, ("A4", 50.0)),        # nothing fills a sheet: the largest on A4
+    ((5.0, 3.0), None, None, ("A4", 20.0)),        # 250 mm wide at 50:1 is too wide for A4
+    ((150.0, 100.0), None, None, ("A4", 1.0)),     # 2:1 is 300 mm: too wide; 1:1 fills 88 %
+    ((170.0, 243.0), None, None, ("A4", 1.0)),     # exactly A4's drawing area
+    ((171.0, 100.0), None, None, ("A4", 0.5)),     # a millimetre more: 1:2 still fills half
+    ((400.0, 100.0), None, None, ("A3", 0.5)),     # A4 at 1:5 fills 47 %: A3 at 1:2, 52 %
+    ((2.0, 6.0), None, None, ("A2", 50.0)),        # A4 and A3 at 20:1: 49 %; A2 at 50:1
+    ((12000.0, 8000.0), None, None, ("A4", 0.01)),  # a 12 x 8 m plan: 1:100, 71 %
+    ((100.0, 20.0), None, None, ("A4", 1.0)),      # a 100 x 20 mm part
+    ((300.0, 300.0), None, None, ("A4", 0.5)),     # a 30 cm plate
+    ((500000.0, 300000.0), None, None, ("A4", 1 / 5000)),  # a 500 m site
+    ((2.0, 2.0), None, None, ("A4", 50.0)),        # a 2 mm spring
+    ((5.0e7, 1.0e7), None, None, ("A4", 1 / 500000)),  # past 1:10000 in steps of 1, 2, 5
+    # The paper asked for: the largest usual scale at which it holds the figure.
+    ((12000.0, 8000.0), None, "A3", ("A3", 0.02)),
+    ((12000.0, 8000.0), None, "a1", ("A1", 0.05)),
+    ((100.0, 20.0), None, "A3", ("A3", 2.0)),
+    ((2.0, 6.0), None, "A4", ("A4", 20.0)),
+    # The user's scale: the smallest sheet for it, or the paper asked for.
+    ((300.0, 200.0), 0.2, None, ("A4", 0.2)),
+    ((300.0, 200.0), 2.0, None, ("A1", 2.0)),
+    ((300.0, 200.0), 1.0, "A2", ("A2", 1.0)),
 ])
-def test_sheet_and_scale(size, scale, expected):
-    sheet, chosen = choose_sheet(size, scale)
+def test_sheet_and_scale(size, scale, paper, expected):
+    sheet, chosen = choose_sheet(size, scale, paper)
     assert (sheet[0], chosen) == (expected[0], pytest.approx(expected[1]))
 
 
-def test_no_sheet_holds_the_figure_at_the_users_scale():
-    with pytest.raises(FramingError, match="no ISO sheet up to A0 holds the figure at 1:1"):
-        choose_sheet((5000.0, 10.0), 1.0)
+@pytest.mark.parametrize("scale, paper, message", [
+    (1.0, None, "no ISO sheet up to A0 holds the figure at 1:1"),
+    (0.1, "A4", "A4 does not hold the figure at 1:10"),
+])
+def test_no_sheet_holds_the_figure_at_the_users_scale(scale, paper, message):
+    with pytest.raises(FramingError, match=message):
+        choose_sheet((5000.0, 10.0), scale, paper)
 
 
 def test_framed_drawing_on_paper():
-    """A 1.5 m x 1 m figure with a 5 mm text, imported at 1:1: drawn at 1:2 on A1 lying, the
+    """A 1.5 m x 1 m figure with a 5 mm text, imported at 1:1, on A1: drawn at 1:2 lying, the
     sheet centred on the origin, the figure centred on the drawing area above the title block,
     the text 2.5 mm high on paper."""
     drawing = new_drawing(1.0, 1.0, (420.0, 297.0))
@@ -43,7 +58,7 @@ def test_framed_drawing_on_paper():
         {"type": 0, "elements": [{"rectangle": [1000.0, 500.0, 2500.0, 1500.0]}]},
         {"type": 2, "elements": [{"comment": {"kind": 33, "text": "PLATE", "at": [1100.0, 600.0],
                                               "charSize": [5.0, 5.0, 0.0, 8.0], "fields": {}}}]}]
-    sheet, scale = frame_iso(drawing, "base_plate", today=datetime.date(2026, 3, 4))
+    sheet, scale = frame_iso(drawing, "base_plate", today=datetime.date(2026, 3, 4), paper="A1")
     assert (sheet, scale) == ("A1", 0.5)
     assert drawing["paper"] == [841.0, 594.0]
     sheet_frame, figure_frame = drawing["frames"][1], drawing["frames"][0]

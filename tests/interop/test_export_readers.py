@@ -31,6 +31,9 @@ def source_files(folder):
     for i, (name, text) in enumerate([("볼트-plate", TEXTS[0]), ("кронштейн", TEXTS[1]),
                                       ("mixed", TEXTS[2])]):
         doc = ezdxf.new("R2010", setup=True, units=4)
+        # Dimensions in millimetres with one decimal, as the host shows them (ezdxf's own
+        # style shows centimetres of metres).
+        doc.dimstyles.new("MM", dxfattribs={"dimdec": 1, "dimdsep": ord(".")})
         msp = doc.modelspace()
         msp.add_lwpolyline([(0, 0), (300, 0), (300, 200), (0, 200)], close=True)
         msp.add_line((-20, 100), (320, 100), dxfattribs={"linetype": "DASHDOT"})
@@ -38,8 +41,8 @@ def source_files(folder):
         msp.add_circle((150, 100), 40 + 10 * i)
         msp.add_arc((60, 60), 30, 20, 250)
         msp.add_text(text, dxfattribs={"insert": (10, 210), "height": 7})
-        msp.add_linear_dim(base=(150, 240), p1=(0, 200), p2=(300, 200)).render()
-        msp.add_aligned_dim(p1=(300, 0), p2=(300, 200), distance=20).render()
+        msp.add_linear_dim(base=(150, 240), p1=(0, 200), p2=(300, 200), dimstyle="MM").render()
+        msp.add_aligned_dim(p1=(300, 0), p2=(300, 200), distance=20, dimstyle="MM").render()
         if i == 2:
             msp.add_text(TEXTS[3], dxfattribs={"insert": (10, 10), "height": 5})
         path = os.path.join(folder, f"{name}.dxf")
@@ -70,7 +73,7 @@ def composed_sheet(sources, folder, scale=SCALE):
     """Imports the DXF files at scale and puts their figures side by side on one sheet, each
     segment with its source as the plug-in's dump has it; returns the sheet's drawing file and
     the paper box of each source. A source is a path, or (path, more arguments of its import)
-    such as ("survey.dxf", ["--units", "m"])."""
+    such as ("survey.dxf", ["--force-units", "m"])."""
     out = os.path.join(folder, "drawings")
     os.makedirs(out, exist_ok=True)
     paths = []
@@ -253,8 +256,13 @@ def check_import_again(folder, sheet, target, kinds):
         frame["origin"] = [0.0, 0.0]
     first = sorted(map(_on_its_line, paper_elements(composed)), key=_rounded)
     second = sorted(map(_on_its_line, paper_elements(reimported)), key=_rounded)
-    assert [(e[0], e[1], len(e[2]), e[3], e[4]) for e in second] == \
-        [(e[0], e[1], len(e[2]), e[3], e[4]) for e in first]
+    # A dimension's mode is left out: one that shows another value than its length on paper
+    # (a figure not at 1:1) comes back frozen with that value as its text.
+    assert [(e[0], e[1], len(e[2]), e[3] if e[1] != "dimension" else None, e[4])
+            for e in second] == \
+        [(e[0], e[1], len(e[2]), e[3] if e[1] != "dimension" else None, e[4]) for e in first]
+    assert sorted(_shown(d) for d in _dimensions(reimported)) == \
+        sorted(_shown(d) for d in _dimensions(composed))
     assert {e[1] for e in first} >= set(kinds)
     size = max(abs(n) for e in first for n in e[2])
     k = composed["scale"]
@@ -265,6 +273,16 @@ def check_import_again(folder, sheet, target, kinds):
             numbers[-1] *= k
         assert all(abs(x - y) <= 1e-9 * max(abs(x), abs(y), size)
                    for x, y in zip(numbers, again_numbers)), (a, b)
+
+
+def _dimensions(drawing):
+    return [e["dimension"] for f in drawing["frames"] for s in f["segments"]
+            for e in s["elements"] if "dimension" in e]
+
+
+def _shown(dimension):
+    """What an imported dimension shows: its text, else the host's view of it."""
+    return dimension.get("text") or _host_shows(dimension)
 
 
 def _host_shows(dimension):
@@ -340,7 +358,7 @@ def corpus_exported(request, tmp_path_factory):
     corpus = [item for item in write_corpus(folder)
               if (item.units == "m") == (request.param == "survey")]
     assert corpus
-    sources = [(item.path, ["--units", item.units] if item.units else []) for item in corpus]
+    sources = [(item.path, item.unit_options()) for item in corpus]
     scale = "1:1000" if request.param == "survey" else "1:1"
     sheet, boxes = composed_sheet(sources, str(folder), scale)
     target = folder / "composed.dxf"

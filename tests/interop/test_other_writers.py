@@ -51,7 +51,7 @@ def test_files_of_other_writers_come_in_at_their_size(tmp_path, writer):
     assert corpus
     for item in corpus:
         drawing, line = imported(tmp_path / item.path, out,
-                                 *(["--units", item.units] if item.units else []))
+                                 *item.unit_options())
         width, height = figure_size(drawing)
         assert math.isclose(width, item.size[0], rel_tol=1e-4), (item.writer, width, height)
         assert math.isclose(height, item.size[1], rel_tol=1e-4), (item.writer, width, height)
@@ -68,17 +68,20 @@ def headerless_circle(path):
 @pytest.mark.parametrize("units, radius_mm", [
     (None, 10.0), ("unitless", 10.0), ("mm", 10.0), ("cm", 100.0), ("m", 10_000.0),
     ("km", 10_000_000.0), ("in", 254.0), ("ft", 3048.0), ("yd", 9144.0), ("mi", 16_093_440.0)])
-def test_units_not_stated_are_millimetres_and_units_overrides(tmp_path, units, radius_mm):
+@pytest.mark.parametrize("option", ["--units", "--force-units"])
+def test_units_not_stated_are_millimetres_and_units_options(tmp_path, units, radius_mm, option):
+    """--units gives the units of a file that states none, --force-units those of every file."""
     headerless_circle(tmp_path / "circle.dxf")
     inches = ezdxf.new("R2010", units=1)
     inches.modelspace().add_circle((0, 0), 10)
     inches.saveas(tmp_path / "inches.dxf")
-    options = ["--units", units] if units else []
+    options = [option, units] if units else []
     for name, stated_mm in (("circle", 10.0), ("inches", 254.0)):
         drawing, _line = imported(tmp_path / f"{name}.dxf", tmp_path, *options)
         circle, = [e["circle"] for s in drawing["frames"][0]["segments"] for e in s["elements"]]
-        expected = radius_mm if units else stated_mm
-        assert math.isclose(circle[2], expected, rel_tol=1e-12), (name, units, circle)
+        given = units and (option == "--force-units" or name == "circle")
+        expected = radius_mm if given else stated_mm
+        assert math.isclose(circle[2], expected, rel_tol=1e-12), (name, option, units, circle)
 
 
 def test_unknown_units_are_refused_with_the_known_ones(tmp_path):

@@ -862,8 +862,9 @@ void Sheet::AddText(double x, double y, double angle, double height, bool centre
 
 void Sheet::AddDimension(const VekViewItem& item, Ink ink)
 {
-    wchar_t value[64];
-    std::swprintf(value, 64, L"%.1f", item.value);
+    wchar_t number[64];
+    std::swprintf(number, 64, L"%.1f", item.value);
+    const std::wstring value = item.text ? std::wstring(item.text) : std::wstring(number);
     const double* p = item.p;
     if (item.pointCount < 2) {
         if (item.pointCount == 1) AddText(p[0], p[1], 0.0, item.height, false, ink, value);
