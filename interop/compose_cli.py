@@ -9,10 +9,10 @@ composed (then no output is written).
 """
 
 import argparse
+import csv
 import os
-import shutil
+import re
 import sys
-import tempfile
 import time
 
 from compose_export import start_picture, write_dxf
@@ -20,9 +20,11 @@ from compose_import import ComposeInputError, assign_targets, gather, open_sheet
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
-from drawing_file import DrawingFileError, temporary_path
+from drawing_file import DrawingFileError
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
+from output_files import OutputError, Outputs, check_target
+from run_guard import Interrupted, WorkFolder, handle_signals
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -78,11 +80,42 @@ class Progress:
         print(f"{self.step}: done in {seconds:.1f} s", file=self.stream, flush=True)
 
 
-def _output_names(output, count):
-    """OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for several; each with .csv and .png."""
-    base = output[:-4] if output.lower().endswith(".dxf") else output
-    stems = [base] if count == 1 else [f"{base}-{n}" for n in range(1, count + 1)]
-    return [(stem + ".dxf", stem + ".csv", stem + ".png") for stem in stems]
+# The files of a composed sheet, by suffix: the DXF, its drawing list, its picture. Each is
+# written to a temporary file and all of a run are put in place together.
+OUTPUT_SUFFIXES = (".dxf", ".csv", ".png")
+
+
+class RunOutputs:
+    """The outputs of a run to OUT.dxf: OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for
+    several, each with the other OUTPUT_SUFFIXES."""
+
+    def __init__(self, output):
+        self.base = output[:-4] if output.lower().endswith(".dxf") else output
+        folder, stem = os.path.split(os.path.realpath(self.base))
+        self.folder = folder
+        suffixes = "|".join(re.escape(suffix) for suffix in OUTPUT_SUFFIXES)
+        self.pattern = re.compile(re.escape(stem) + r"(-\d+)?(" + suffixes + ")")
+
+    def names(self, count):
+        """For each sheet of count, its outputs: {suffix: path}."""
+        stems = [self.base] if count == 1 else [f"{self.base}-{n}" for n in range(1, count + 1)]
+        return [{suffix: stem + suffix for suffix in OUTPUT_SUFFIXES} for stem in stems]
+
+    def written(self, path):
+        """True when path (through links) is a file a run to OUT.dxf may write."""
+        folder, name = os.path.split(os.path.realpath(path))
+        return folder == self.folder and self.pattern.fullmatch(name) is not None
+
+    def earlier_output(self, path):
+        """True when the DXF at path is a sheet a run of compose wrote: its drawing list beside
+        it lists drawings placed on it."""
+        stem = os.path.splitext(path)[0]
+        try:
+            with open(stem + ".csv", encoding="utf-8", newline="") as f:
+                listed = list(csv.DictReader(f))
+        except (OSError, UnicodeDecodeError, csv.Error):
+            return False
+        return any(row.get("sheet") == os.path.basename(path) for row in listed)
 
 
 def _sheets_of(items):
@@ -122,14 +155,18 @@ def run(args, out=sys.stdout, err=sys.stderr):
     output = os.path.abspath(args.output)
     if not os.path.isdir(os.path.dirname(output)):
         raise ComposeError(f"{args.output}: its folder does not exist")
+    outputs = RunOutputs(output)
+    for path in outputs.names(1)[0].values():
+        check_target(path)
     sheet = open_sheet(args.frame) if args.frame not in ("iso", "none") else None
     frame = args.frame if args.frame in ("iso", "none") else "sheet"
-    items = gather(args.inputs, output)
+    items = gather(args.inputs, outputs)
     if not items:
         raise ComposeError("no DXF or drawing files in " + " ".join(args.inputs))
-    work = tempfile.mkdtemp(prefix="compose-")
+    work_folder = WorkFolder("compose-")
+    work = work_folder.path
     progress = Progress(err)
-    temporaries = []
+    pictures = []
     try:
         assign_targets(items, os.path.join(work, "drawings"))
         t0 = time.perf_counter()
@@ -139,10 +176,13 @@ def run(args, out=sys.stdout, err=sys.stderr):
         def imported(item):
             count[0] += 1
             progress.update(count[0])
-            if item.reason:
+            if item.reason and not item.write_failure:
                 print(f"compose: {item.source}: {item.reason}; left out", file=err, flush=True)
 
         prepare_all(items, frame, args.scale, args.units, sheet, imported)
+        failures = [item.write_failure for item in items if item.write_failure]
+        if failures:
+            raise ComposeError(failures[0])
         times["import"] = time.perf_counter() - t0
         progress.finish(times["import"])
 
@@ -154,42 +194,41 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["compose"])
 
         t0 = time.perf_counter()
-        names = _output_names(output, len(sheets))
+        names = outputs.names(len(sheets))
         sheet_of = _sheet_numbers(items, len(sheets))
         progress.start("export", sum(len(s) for s in sheets))
-        pictures, done, not_placed, placed_any = [], 0, 0, False
-        for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
-            listed = [item for item in items if sheet_of[id(item)] == number]
-            temporaries += [temporary_path(path) for path in paths]
-            boxes, picture = _write_sheet(work, number + 1, dump_path, listed, paths)
-            pictures.append(picture)
-            not_placed += sum(1 for i, item in enumerate(listed)
-                              if item.composable and i not in boxes)
-            placed_any = placed_any or bool(boxes)
-            done += len(members)
-            progress.update(done)
-        for picture in pictures:
-            _, problem = picture.communicate()
-            if picture.returncode != 0:
-                raise ComposeError(f"the picture could not be made ({problem.decode().strip()})")
-        if not placed_any:
-            raise ComposeError("nothing could be composed: the plug-in placed no drawing")
-        for dxf, csv_path, png in names:
-            for path in (dxf, csv_path, png):
-                os.replace(temporary_path(path), path)
-        temporaries = []
+        done, not_placed, placed_any = 0, 0, False
+        with Outputs() as written:
+            for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
+                listed = [item for item in items if sheet_of[id(item)] == number]
+                temporaries = {suffix: written.add(path) for suffix, path in paths.items()}
+                boxes = _write_sheet(work, number + 1, dump_path, listed, paths, temporaries,
+                                     pictures)
+                not_placed += sum(1 for i, item in enumerate(listed)
+                                  if item.composable and i not in boxes)
+                placed_any = placed_any or bool(boxes)
+                done += len(members)
+                progress.update(done)
+            for picture in pictures:
+                _, problem = picture.communicate()
+                if picture.returncode != 0:
+                    raise ComposeError("the picture could not be made "
+                                       f"({problem.decode(errors='replace').strip()})")
+            if not placed_any:
+                raise ComposeError("nothing could be composed: the plug-in placed no drawing")
+            written.commit()
         times["export"] = time.perf_counter() - t0
         progress.finish(times["export"])
     finally:
-        for path in temporaries:
-            if os.path.exists(path):
-                os.remove(path)
+        for picture in pictures:
+            if picture.poll() is None:
+                picture.kill()
+                picture.wait()
         if args.keep:
             print(f"work folder kept: {work}", file=err)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-    for dxf, _csv, _png in names:
-        print(dxf, file=out)
+        work_folder.close(args.keep)
+    for paths in names:
+        print(paths[".dxf"], file=out)
     missing = sum(1 for item in items if not item.composable) + not_placed
     print(f"{len(items) - missing} of {len(items)} drawings composed into {len(names)} "
           f"sheet{'s' if len(names) > 1 else ''}; "
@@ -198,25 +237,24 @@ def run(args, out=sys.stdout, err=sys.stderr):
     return 1 if missing else 0
 
 
-def _write_sheet(work, number, dump_path, listed, paths):
-    """Writes one composed sheet beside its outputs (their temporary names): the DXF with the
-    drawing list's table, the CSV, and starts its picture. Returns the boxes of the placed
-    drawings (by index into listed) and the picture's process."""
-    dxf, csv_path, png = paths
+def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
+    """Writes one composed sheet to the temporary files of its outputs (by suffix): the DXF
+    with the drawing list's table, the CSV, and starts its picture (added to pictures).
+    Returns the boxes of the placed drawings (by index into listed)."""
     sheet = Sheet(dump_path)
     boxes = placed_boxes(sheet, listed)
-    table_rows = rows(listed, boxes, os.path.basename(dxf))
+    table_rows = rows(listed, boxes, os.path.basename(paths[".dxf"]))
     box = table_box(sheet, table_rows)
     svg = os.path.join(work, f"sheet-{number}.svg")
     if os.path.exists(svg):
         add_table_to_svg(svg, box, table_rows)
     else:
         write_overview_svg(svg, boxes, listed, box, table_rows)
-    picture = start_picture(svg, temporary_path(png))
-    write_csv(temporary_path(csv_path), table_rows)
+    pictures.append(start_picture(svg, temporaries[".png"]))
+    write_csv(temporaries[".csv"], table_rows)
     write_dxf(dump_path, [(2, segment) for segment in table_segments(sheet, box, table_rows)],
-              temporary_path(dxf))
-    return boxes, picture
+              temporaries[".dxf"])
+    return boxes
 
 
 def _sheet_numbers(items, count):
@@ -249,9 +287,15 @@ def main(argv):
                         help="scale of every DXF's figure, e.g. 1:50")
     parser.add_argument("--keep", action="store_true", help="keep the work folder for a look")
     args = parser.parse_args(argv)
+    # A file name that is not UTF-8 is shown with escapes, on any terminal.
+    sys.stdout.reconfigure(errors="backslashreplace")
+    handle_signals()
     try:
         return run(args)
-    except (ComposeError, ComposeInputError, SessionError, DrawingFileError) as e:
+    except Interrupted as e:
+        print(f"compose: {e}", file=sys.stderr)
+        return e.exit_code
+    except (ComposeError, ComposeInputError, SessionError, DrawingFileError, OutputError) as e:
         print(f"compose: {e}", file=sys.stderr)
         return 2
     except OSError as e:

@@ -6,6 +6,7 @@ import subprocess
 
 import dxf_export
 from compose_list import PICTURE_PIXELS
+from output_files import open_temporary
 
 
 def write_dxf(dump_path, added, path):
@@ -16,7 +17,9 @@ def write_dxf(dump_path, added, path):
 
 
 def start_picture(svg_path, png_path):
-    """Starts rendering a picture of the sheet to PNG, on white; returns the process."""
-    return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_PIXELS), "-h", str(PICTURE_PIXELS),
-                             "-b", "white", "-o", png_path, svg_path],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    """Starts rendering a picture of the sheet to PNG, on white, into png_path (a temporary
+    file of output_files); returns the process."""
+    with open_temporary(png_path, "wb") as png:
+        return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_PIXELS),
+                                 "-h", str(PICTURE_PIXELS), "-b", "white", svg_path],
+                                stdout=png, stderr=subprocess.PIPE)
