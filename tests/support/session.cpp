@@ -78,6 +78,19 @@ std::wstring Quote(const std::wstring& arg)
     return L"\"" + arg + L"\"";
 }
 
+// Deletes a file of an earlier run; a host that has just ended may still hold it for a moment,
+// so a sharing violation is waited out (up to a bound). True when the file is gone.
+bool RemoveEarlier(const std::wstring& path)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+        if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED)
+            return false;
+        Sleep(20);
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +224,11 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
     WriteText("session.vks", script);
     std::wstring log = Path("transcript.txt");
     std::wstring outputPath = Path("output.txt");
-    DeleteFileW(log.c_str());
+    // The run's transcript and output are its own: those of an earlier run are gone first.
+    if (!RemoveEarlier(log) || !RemoveEarlier(outputPath)) {
+        ADD_FAILURE() << "the output of an earlier run cannot be removed";
+        return result;
+    }
 
     std::wstring exe = BinDir() + L"\\vekhost.exe";
     std::wstring commandLine = Quote(exe) + L" " + Quote(Path("session.vks")) + L" --log " + Quote(log);
@@ -219,7 +236,11 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << Utf8FromWide(outputPath);
+        return result;
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -231,7 +252,7 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
     buffer.push_back(L'\0');
     BOOL started = CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   root_.c_str(), &startup, &process);
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+    CloseHandle(output);
     if (!started) {
         ADD_FAILURE() << "cannot start " << Utf8FromWide(exe);
         return result;
