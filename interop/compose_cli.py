@@ -24,7 +24,7 @@ from drawing_file import DrawingFileError
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
 from output_files import OutputError, Outputs, check_target
-from run_guard import Interrupted, WorkFolder, handle_signals
+from run_guard import Interrupted, WorkFolder, end_children, handle_signals
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -219,6 +219,9 @@ def run(args, out=sys.stdout, err=sys.stderr):
             written.commit()
         times["export"] = time.perf_counter() - t0
         progress.finish(times["export"])
+    except BaseException:
+        end_children(but=(work_folder.watcher.process.pid,))
+        raise
     finally:
         for picture in pictures:
             if picture.poll() is None:

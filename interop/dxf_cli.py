@@ -20,7 +20,7 @@ from dxf_import import UNIT_NAMES, UnknownUnitsError, import_document, unit_code
 from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, one_line, open_dxf
 from output_files import OutputError, check_target, remove_stale
-from run_guard import Interrupted, end_with_parent, handle_signals
+from run_guard import Interrupted, end_children, end_with_parent, handle_signals
 
 
 def parse_scale(text):
@@ -287,6 +287,7 @@ def main(argv):
     try:
         return args.run(args)
     except Interrupted as e:
+        end_children()
         print(f"dxf: {e}", file=sys.stderr)
         return e.exit_code
 

@@ -63,6 +63,26 @@ def end_with_parent(parent):
         os._exit(1)
 
 
+def end_children(but=()):
+    """Kills the child processes of this process, but for those of the ids in but, and waits
+    for them: what an interrupted run still had running (workers of a pool being made, a
+    picture being drawn)."""
+    children = []
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{task}/children", encoding="ascii") as f:
+                children += [int(pid) for pid in f.read().split()]
+        except OSError:
+            pass
+    for pid in children:
+        if pid not in but:
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+
+
 def _group_alive(group):
     try:
         os.killpg(group, 0)
@@ -126,10 +146,20 @@ class _Watcher:
         self._send(f"done {group}")
 
     def close(self, keep):
-        if keep:
-            self._send("keep")
-        self.process.stdin.close()
-        self.process.wait()
+        """Tells the watcher the run is over and waits for its clean-up. The pipe's end is
+        not relied on: worker processes forked from the run hold it too."""
+        try:
+            if keep:
+                self._send("keep")
+            self._send("end")
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.process.wait(timeout=4 * GRACE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 _watcher = None
@@ -146,6 +176,8 @@ def _watch(work):
             groups.discard(int(value))
         elif word == "keep":
             keep = True
+        elif word == "end":
+            break
     for group in groups:
         end_group(group)
     if not keep:
