@@ -24,7 +24,8 @@ from drawing_file import DrawingFileError
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
 from output_files import OutputError, Outputs, check_target
-from run_guard import Interrupted, WorkFolder, end_children, handle_signals
+from run_guard import (Interrupted, WorkFolder, check_interrupted, end_children,
+                       handle_signals)
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -95,6 +96,8 @@ class RunOutputs:
         self.folder = folder
         suffixes = "|".join(re.escape(suffix) for suffix in OUTPUT_SUFFIXES)
         self.pattern = re.compile(re.escape(stem) + r"(-\d+)?(" + suffixes + ")")
+        # Outputs of one sheet that are links: what they lead to is written too.
+        self.linked = {os.path.realpath(path) for path in self.names(1)[0].values()}
 
     def names(self, count):
         """For each sheet of count, its outputs: {suffix: path}."""
@@ -103,8 +106,10 @@ class RunOutputs:
 
     def written(self, path):
         """True when path (through links) is a file a run to OUT.dxf may write."""
-        folder, name = os.path.split(os.path.realpath(path))
-        return folder == self.folder and self.pattern.fullmatch(name) is not None
+        real = os.path.realpath(path)
+        folder, name = os.path.split(real)
+        return real in self.linked or \
+            (folder == self.folder and self.pattern.fullmatch(name) is not None)
 
     def earlier_output(self, path):
         """True when the DXF at path is a sheet a run of compose wrote: its drawing list beside
@@ -174,6 +179,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         count = [0]
 
         def imported(item):
+            check_interrupted()
             count[0] += 1
             progress.update(count[0])
             if item.reason and not item.write_failure:
@@ -294,7 +300,9 @@ def main(argv):
     sys.stdout.reconfigure(errors="backslashreplace")
     handle_signals()
     try:
-        return run(args)
+        code = run(args)
+        check_interrupted()
+        return code
     except Interrupted as e:
         print(f"compose: {e}", file=sys.stderr)
         return e.exit_code

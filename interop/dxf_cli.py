@@ -20,7 +20,8 @@ from dxf_import import UNIT_NAMES, UnknownUnitsError, import_document, unit_code
 from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, one_line, open_dxf
 from output_files import OutputError, check_target, remove_stale
-from run_guard import Interrupted, end_children, end_with_parent, handle_signals
+from run_guard import (Interrupted, check_interrupted, end_children, end_with_parent,
+                       handle_signals)
 
 
 def parse_scale(text):
@@ -221,6 +222,7 @@ def _report(args, results):
     failed = 0
     skipped_total = collections.Counter()
     for source, target, counts, failure in results:
+        check_interrupted()
         if counts is None:
             print(f"dxf: {failure}", file=sys.stderr)
             failed += 1
@@ -285,7 +287,9 @@ def main(argv):
     sys.stdout.reconfigure(errors="backslashreplace")
     handle_signals()
     try:
-        return args.run(args)
+        code = args.run(args)
+        check_interrupted()
+        return code
     except Interrupted as e:
         end_children()
         print(f"dxf: {e}", file=sys.stderr)

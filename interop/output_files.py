@@ -12,6 +12,7 @@ import secrets
 import stat
 
 from live_processes import is_alive, own_tag
+from run_guard import check_interrupted, watch_file
 
 
 class OutputError(Exception):
@@ -69,6 +70,8 @@ def create_temporary(target, part=""):
         path = f"{target}.{own_tag()}-{secrets.token_hex(4)}{'.' + part if part else ''}.tmp"
         try:
             os.close(os.open(path, flags, 0o666))
+            if part != "old":
+                watch_file(path)
             return path
         except FileExistsError:
             continue
@@ -118,6 +121,7 @@ class Outputs:
         return temporary
 
     def commit(self):
+        check_interrupted()
         done = []  # (target, its old content's temporary name or None)
         try:
             for target, temporary in self.entries:

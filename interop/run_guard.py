@@ -21,8 +21,9 @@ SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 PR_SET_PDEATHSIG = 1
 # The file of a work folder that names the process it belongs to.
 OWNER = ".owner"
-# How long a process group is given to end on SIGTERM before it is killed.
-GRACE_SECONDS = 2.0
+# How long a process group is given to end on SIGTERM before it is killed: enough for Xvfb to
+# remove its lock and xvfb-run its folder; wine's processes are killed.
+GRACE_SECONDS = 0.5
 
 
 class Interrupted(BaseException):
@@ -37,16 +38,29 @@ class Interrupted(BaseException):
         return f"interrupted ({signal.Signals(self.number).name})"
 
 
+_received = None
+
+
 def handle_signals():
     """Raises Interrupted in the main thread at the first of SIGNALS; later ones are ignored,
     so that the clean-up on the way out is not cut short."""
     def interrupt(number, _frame):
+        global _received
         for each in SIGNALS:
             signal.signal(each, signal.SIG_IGN)
+        _received = number
         raise Interrupted(number)
 
     for each in SIGNALS:
         signal.signal(each, interrupt)
+
+
+def check_interrupted():
+    """Raises Interrupted again when a signal came: Python drops an exception raised where it
+    cannot be passed on (in a hook run at a fork, a finalizer), and the run must not then go on
+    to put its outputs in place."""
+    if _received is not None:
+        raise Interrupted(_received)
 
 
 def end_with_parent(parent):
@@ -145,6 +159,9 @@ class _Watcher:
     def drop_group(self, group):
         self._send(f"done {group}")
 
+    def add_file(self, path):
+        self._send(f"file {os.path.abspath(path)}")
+
     def close(self, keep):
         """Tells the watcher the run is over and waits for its clean-up. The pipe's end is
         not relied on: worker processes forked from the run hold it too."""
@@ -165,21 +182,37 @@ class _Watcher:
 _watcher = None
 
 
+def watch_file(path):
+    """A temporary file the watcher of the run removes if the run leaves it (killed)."""
+    if _watcher is not None:
+        try:
+            _watcher.add_file(path)
+        except OSError:
+            pass
+
+
 def _watch(work):
     signal.signal(signal.SIGINT, signal.SIG_IGN)
-    groups, keep = set(), False
+    groups, files, keep = set(), [], False
     for line in sys.stdin:
-        word, _, value = line.strip().partition(" ")
+        word, _, value = line.rstrip("\n").partition(" ")
         if word == "group":
             groups.add(int(value))
         elif word == "done":
             groups.discard(int(value))
+        elif word == "file":
+            files.append(value)
         elif word == "keep":
             keep = True
         elif word == "end":
             break
     for group in groups:
         end_group(group)
+    for path in files:
+        try:
+            os.unlink(path)
+        except OSError:
+            pass
     if not keep:
         shutil.rmtree(work, ignore_errors=True)
 
