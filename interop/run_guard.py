@@ -39,26 +39,48 @@ class Interrupted(BaseException):
 
 
 _received = None
+# When Interrupted was raised where Python drops exceptions, it is raised again this much later.
+AGAIN_SECONDS = 0.05
 
 
 def handle_signals():
     """Raises Interrupted in the main thread at the first of SIGNALS; later ones are ignored,
-    so that the clean-up on the way out is not cut short."""
+    so that the clean-up on the way out is not cut short. Python drops an exception raised
+    where it cannot be passed on (in a hook it runs at a fork, in a finalizer): Interrupted
+    dropped there is raised again a moment later, by an alarm."""
+    main = os.getpid()
+
     def interrupt(number, _frame):
         global _received
+        if os.getpid() != main:
+            # A worker just forked, before its initializer (end_with_parent): Ctrl-C is the
+            # run's to handle, another signal ends the worker quietly.
+            if number != signal.SIGINT:
+                os._exit(128 + number)
+            return
         for each in SIGNALS:
             signal.signal(each, signal.SIG_IGN)
         _received = number
         raise Interrupted(number)
 
+    def again(_number, _frame):
+        check_interrupted()
+
+    def dropped(unraisable, default=sys.unraisablehook):
+        if isinstance(unraisable.exc_value, Interrupted):
+            signal.setitimer(signal.ITIMER_REAL, AGAIN_SECONDS)
+        else:
+            default(unraisable)
+
     for each in SIGNALS:
         signal.signal(each, interrupt)
+    signal.signal(signal.SIGALRM, again)
+    sys.unraisablehook = dropped
 
 
 def check_interrupted():
-    """Raises Interrupted again when a signal came: Python drops an exception raised where it
-    cannot be passed on (in a hook run at a fork, a finalizer), and the run must not then go on
-    to put its outputs in place."""
+    """Raises Interrupted again when a signal came, so that a run whose Interrupted was
+    dropped never goes on to put its outputs in place."""
     if _received is not None:
         raise Interrupted(_received)
 
