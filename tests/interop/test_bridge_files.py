@@ -15,6 +15,7 @@ from output_files import OutputError, Outputs
 from run_watch import marked_environment, processes_of, wait_until
 
 VICTIM = "the victim's own text\n"
+EARLIER = "the file that was there\n"
 # A temporary name of a process that does not run.
 STALE = "999999999-1-0123abcd"
 
@@ -197,39 +198,71 @@ def test_outputs_are_put_in_place_together_or_not_at_all(tmp_path):
     assert listing(targets[2]) == ["inside"]
 
 
-@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP,
-                                    signal.SIGKILL], ids=lambda n: signal.Signals(n).name)
-def test_an_interrupted_import_leaves_nothing_behind(tmp_path, number):
-    """Forty files on the parallel path: the signal once the first drawing is written. Each
-    drawing is whole or absent, no process and no temporary file is left."""
-    sources = []
-    for i in range(40):
-        a_dxf(tmp_path / f"part{i:02d}.dxf", lines=3000)
-        sources.append(str(tmp_path / f"part{i:02d}.dxf"))
+def big_drawing(path, count):
+    drawing = new_drawing(1.0, 1.0, (420.0, 297.0))
+    drawing["frames"][0]["segments"] = [
+        {"type": 0, "elements": [{"line": [i * 0.1, s * 0.5, i * 0.1 + 3.125, s * 0.5 + 1.0625]}
+                                 for i in range(500)]} for s in range(count // 500)]
+    save_drawing(drawing, path)
+
+
+def start_call(tmp_path, command):
+    """An import of forty files on the parallel path, or the export of a drawing big enough
+    for worker processes; returns the process, its mark, the folder it writes to, and when it
+    is under way."""
     out = tmp_path / "out"
     out.mkdir()
     env, mark = marked_environment()
-    process = subprocess.Popen([DXF_COMMAND, "import", *sources, "-o", str(out)],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                               env=env, start_new_session=True)
-    assert wait_until(lambda: process.poll() is not None or list(out.glob("*.pls")), 300)
-    assert process.poll() is None, "the import ended before the signal"
+    if command == "import":
+        sources = []
+        for i in range(40):
+            a_dxf(tmp_path / f"part{i:02d}.dxf", lines=3000)
+            sources.append(str(tmp_path / f"part{i:02d}.dxf"))
+        args = ["import", *sources, "-o", str(out)]
+
+        def under_way():
+            return list(out.glob("*.pls"))
+    else:
+        big_drawing(tmp_path / "big.pls", 200_000)
+        (out / "big.dxf").write_text(EARLIER)
+        args = ["export", str(tmp_path / "big.pls"), str(out / "big.dxf")]
+
+        def under_way():
+            return [p for p in out.glob("big.dxf.*.entities.tmp") if p.stat().st_size > 0]
+    process = subprocess.Popen([DXF_COMMAND, *args], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True, env=env,
+                               start_new_session=True)
+    return process, mark, out, under_way, args
+
+
+@pytest.mark.parametrize("command", ["import", "export"])
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP,
+                                    signal.SIGKILL], ids=lambda n: signal.Signals(n).name)
+def test_an_interrupted_call_leaves_nothing_behind(tmp_path, command, number):
+    """The signal once the call is under way (held still while it is sent): each drawing is
+    whole or absent, the export's target as it was, no process and no temporary file left."""
+    process, mark, out, under_way, args = start_call(tmp_path, command)
+    assert wait_until(lambda: process.poll() is not None or under_way(), 300)
+    assert process.poll() is None, "the call ended before the signal"
+    process.send_signal(signal.SIGSTOP)
     if number == signal.SIGINT:
         os.killpg(process.pid, number)
     else:
         process.send_signal(number)
+    process.send_signal(signal.SIGCONT)
     _, err = process.communicate(timeout=60)
     assert wait_until(lambda: not processes_of(mark), 5.0), processes_of(mark)
     if number == signal.SIGKILL:
         assert process.returncode == -signal.SIGKILL
-        # The next write of a drawing removes what the killed workers left of it.
-        left = [p.name for p in out.iterdir() if p.name.endswith(".tmp")]
-        run_dxf("import", *sources, "-o", out)
-        assert not [p for p in out.iterdir() if p.name.endswith(".tmp")], left
+        # The next write of a target removes what the killed processes left of it.
+        run = run_dxf(*args)
+        assert run.returncode == 0, run.stderr
     else:
         assert process.returncode == 128 + number, err
         assert "Traceback" not in err, err
         assert err.splitlines()[-1] == f"dxf: interrupted ({signal.Signals(number).name})"
-        assert all(p.name.endswith(".pls") for p in out.iterdir())
-    for drawing in out.iterdir():
+        if command == "export":
+            assert (out / "big.dxf").read_text() == EARLIER
+    assert not [p.name for p in out.iterdir() if p.name.endswith(".tmp")]
+    for drawing in out.glob("*.pls"):
         read_drawing(drawing)
