@@ -155,7 +155,7 @@ def _import_dxf(item):
             item.note = f"not framed: {e}"
             item.scale = drawing["scale"]
             return item
-        _save(drawing, item.target)
+        _written(item.target, lambda: save_drawing(drawing, item.target))
     else:
         item.scale = drawing["scale"]
         item.sheet = _sheet_name(drawing["paper"])
@@ -170,7 +170,8 @@ def _copy_drawing(item):
             data = f.read()
     except OSError as e:
         raise DrawingFileError(f"{item.path}: cannot be read ({e.strerror or e})") from e
-    _write(item.target, lambda temporary: _write_bytes(temporary, data))
+    _written(item.target, lambda: write_atomically(
+        item.target, lambda temporary: _write_bytes(temporary, data)))
     item.converted = item.elements = _counted(drawing)
     item.scale = drawing["scale"]
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
@@ -182,17 +183,11 @@ def _write_bytes(path, data):
         f.write(data)
 
 
-def _save(drawing, target):
-    _write(target, None, drawing)
-
-
-def _write(target, write, drawing=None):
-    """Writes a work copy, a failure (a full disk) as DrawingWriteError naming it."""
+def _written(target, write):
+    """Calls write() to write the work copy target; a failure (a full disk) is a
+    DrawingWriteError naming it."""
     try:
-        if drawing is not None:
-            save_drawing(drawing, target)
-        else:
-            write_atomically(target, write)
+        write()
     except OSError as e:
         raise DrawingWriteError(f"{target}: cannot be written ({e.strerror or e})") from e
 
