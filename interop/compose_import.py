@@ -52,8 +52,8 @@ def printable(text):
 
 def gather(inputs, outputs):
     """The items of the inputs: files as given, folders' DXF and drawing files sorted by name,
-    recursively. outputs: the run's outputs (output_names). Other files named on the command
-    line are items too, refused on import; a missing one is an item left out. Raises
+    recursively. outputs: the run's outputs (compose_cli.RunOutputs). Other files named on the
+    command line are items too, refused on import; a missing one is an item left out. Raises
     ComposeInputError for an input the run would write over, but for the run's own earlier
     outputs in an input folder, which are passed over."""
     items = []
