@@ -78,17 +78,10 @@ std::wstring Quote(const std::wstring& arg)
     return L"\"" + arg + L"\"";
 }
 
-// Deletes a file of an earlier run; a host that has just ended may still hold it for a moment,
-// so a sharing violation is waited out (up to a bound). True when the file is gone.
+// Deletes a leftover of the same name; true when no such file is there.
 bool RemoveEarlier(const std::wstring& path)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-        if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED)
-            return false;
-        Sleep(20);
-    }
-    return false;
+    return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace
@@ -222,11 +215,13 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
 {
     SessionResult result;
     WriteText("session.vks", script);
-    std::wstring log = Path("transcript.txt");
-    std::wstring outputPath = Path("output.txt");
-    // The run's transcript and output are its own: those of an earlier run are gone first.
+    // Each run's transcript and output are files of its own, created new: a host of an earlier
+    // run that is still going away may hold that run's files for a while.
+    std::string number = std::to_string(++runs_);
+    std::wstring log = Path("transcript-" + number + ".txt");
+    std::wstring outputPath = Path("output-" + number + ".txt");
     if (!RemoveEarlier(log) || !RemoveEarlier(outputPath)) {
-        ADD_FAILURE() << "the output of an earlier run cannot be removed";
+        ADD_FAILURE() << "a file of an earlier case is in the way of " << Utf8FromWide(log);
         return result;
     }
 
