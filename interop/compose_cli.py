@@ -10,10 +10,10 @@ composed (then no output is written).
 """
 
 import argparse
+import csv
 import os
-import shutil
+import re
 import sys
-import tempfile
 import time
 
 from compose_frame import SHEETS
@@ -22,10 +22,13 @@ from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gathe
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, start_picture,
                           table_box, table_segments, write_csv, write_overview_svg)
 from compose_session import BadDrawing, SessionError, run_session
-from drawing_file import DrawingFileError, temporary_path
+from drawing_file import DrawingFileError
 from dxf_export import export_file
 from dxf_options import OneLineParser, add_units_options, parse_scale
+from output_files import OutputError, Outputs, check_target
 from plot_sheets import plot_composed
+from run_guard import (Interrupted, WorkFolder, check_interrupted, end_children,
+                       handle_signals)
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
@@ -81,13 +84,47 @@ class Progress:
         print(f"{self.step}: done in {seconds:.1f} s", file=self.stream, flush=True)
 
 
-def _output_names(output, count, pdf=True):
-    """OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for several; each with .csv and .png,
-    and .pdf when pdf."""
-    base = output[:-4] if output.lower().endswith(".dxf") else output
-    stems = [base] if count == 1 else [f"{base}-{n}" for n in range(1, count + 1)]
-    return [(stem + ".dxf", stem + ".csv", stem + ".png") + ((stem + ".pdf",) if pdf else ())
-            for stem in stems]
+# The files of a composed sheet, by suffix: the DXF, its drawing list, its picture, its drawing
+# set. Each is written to a temporary file and all of a run are put in place together.
+OUTPUT_SUFFIXES = (".dxf", ".csv", ".png", ".pdf")
+
+
+class RunOutputs:
+    """The outputs of a run to OUT.dxf: OUT.dxf for one sheet, OUT-1.dxf, OUT-2.dxf, ... for
+    several, each with the other OUTPUT_SUFFIXES."""
+
+    def __init__(self, output, suffixes=OUTPUT_SUFFIXES):
+        self.suffixes = suffixes
+        self.base = output[:-4] if output.lower().endswith(".dxf") else output
+        folder, stem = os.path.split(os.path.realpath(self.base))
+        self.folder = folder
+        suffixes = "|".join(re.escape(suffix) for suffix in OUTPUT_SUFFIXES)
+        self.pattern = re.compile(re.escape(stem) + r"(-\d+)?(" + suffixes + ")")
+        # Outputs of one sheet that are links: what they lead to is written too.
+        self.linked = {os.path.realpath(path) for path in self.names(1)[0].values()}
+
+    def names(self, count):
+        """For each sheet of count, its outputs: {suffix: path}."""
+        stems = [self.base] if count == 1 else [f"{self.base}-{n}" for n in range(1, count + 1)]
+        return [{suffix: stem + suffix for suffix in self.suffixes} for stem in stems]
+
+    def written(self, path):
+        """True when path (through links) is a file a run to OUT.dxf may write."""
+        real = os.path.realpath(path)
+        folder, name = os.path.split(real)
+        return real in self.linked or \
+            (folder == self.folder and self.pattern.fullmatch(name) is not None)
+
+    def earlier_output(self, path):
+        """True when the DXF at path is a sheet a run of compose wrote: its drawing list beside
+        it lists drawings placed on it."""
+        stem = os.path.splitext(path)[0]
+        try:
+            with open(stem + ".csv", encoding="utf-8", newline="") as f:
+                listed = list(csv.DictReader(f))
+        except (OSError, UnicodeDecodeError, csv.Error):
+            return False
+        return any(row.get("sheet") == os.path.basename(path) for row in listed)
 
 
 def _sheets_of(items):
@@ -128,14 +165,18 @@ def run(args, out=sys.stdout, err=sys.stderr):
     output = os.path.abspath(args.output)
     if not os.path.isdir(os.path.dirname(output)):
         raise ComposeError(f"{args.output}: its folder does not exist")
+    outputs = RunOutputs(output, OUTPUT_SUFFIXES[:3] if args.no_pdf else OUTPUT_SUFFIXES)
+    for path in outputs.names(1)[0].values():
+        check_target(path)
     sheet = open_sheet(args.frame) if args.frame not in ("iso", "none") else None
     frame = args.frame if args.frame in ("iso", "none") else "sheet"
-    items = gather(args.inputs, output)
+    items = gather(args.inputs, outputs)
     if not items:
         raise ComposeError("no DXF or drawing files in " + " ".join(args.inputs))
-    work = tempfile.mkdtemp(prefix="compose-")
+    work_folder = WorkFolder("compose-")
+    work = work_folder.path
     progress = Progress(err)
-    temporaries = []
+    pictures = []
     try:
         assign_targets(items, os.path.join(work, "drawings"))
         t0 = time.perf_counter()
@@ -143,15 +184,19 @@ def run(args, out=sys.stdout, err=sys.stderr):
         count = [0]
 
         def imported(item):
+            check_interrupted()
             count[0] += 1
             progress.update(count[0])
-            if item.reason:
+            if item.reason and not item.write_failure:
                 print(f"compose: {item.source}: {item.reason}; left out", file=err, flush=True)
             elif item.warning:
                 print(f"compose: {item.source}: {item.warning}", file=err, flush=True)
 
         prepare_all(items, frame, args.scale, args.units, sheet, imported, args.force_units,
                     args.paper, args.layout, args.policy)
+        failures = [item.write_failure for item in items if item.write_failure]
+        if failures:
+            raise ComposeError(failures[0])
         times["import"] = time.perf_counter() - t0
         progress.finish(times["import"])
 
@@ -163,51 +208,53 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["compose"])
 
         t0 = time.perf_counter()
-        names = _output_names(output, len(sheets), not args.no_pdf)
+        names = outputs.names(len(sheets))
         sheet_of = _sheet_numbers(items, len(sheets))
         progress.start("export", sum(len(s) for s in sheets))
-        pictures, plots, done, not_placed, placed_any = [], [], 0, 0, False
-        for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
-            listed = [item for item in items if sheet_of[id(item)] == number]
-            temporaries += [temporary_path(path) for path in paths]
-            boxes, picture, plot = _write_sheet(work, number + 1, dump_path, listed, paths)
-            pictures.append(picture)
-            plots.append(plot)
-            not_placed += sum(1 for i, item in enumerate(listed)
-                              if item.composable and i not in boxes)
-            placed_any = placed_any or bool(boxes)
-            done += len(members)
-            progress.update(done)
-        for picture in pictures:
-            _, problem = picture.communicate()
-            if picture.returncode != 0:
-                raise ComposeError(f"the picture could not be made ({problem.decode().strip()})")
-        if not placed_any:
-            raise ComposeError("nothing could be composed: the plug-in placed no drawing")
-        times["export"] = time.perf_counter() - t0
-        progress.finish(times["export"])
-        if not args.no_pdf:
-            t0 = time.perf_counter()
-            progress.start("plot", sum(len(s) for s in sheets))
-            done = 0
-            for plot in plots:
-                done += plot(lambda page, before=done: progress.update(before + page))
-            times["plot"] = time.perf_counter() - t0
-            progress.finish(times["plot"])
-        for paths in names:
-            for path in paths:
-                os.replace(temporary_path(path), path)
-        temporaries = []
+        plots, done, not_placed, placed_any = [], 0, 0, False
+        with Outputs() as written:
+            for number, (members, dump_path, paths) in enumerate(zip(sheets, dumps, names)):
+                listed = [item for item in items if sheet_of[id(item)] == number]
+                temporaries = {suffix: written.add(path) for suffix, path in paths.items()}
+                boxes, plot = _write_sheet(work, number + 1, dump_path, listed, paths,
+                                           temporaries, pictures)
+                plots.append(plot)
+                not_placed += sum(1 for i, item in enumerate(listed)
+                                  if item.composable and i not in boxes)
+                placed_any = placed_any or bool(boxes)
+                done += len(members)
+                progress.update(done)
+            for picture in pictures:
+                _, problem = picture.communicate()
+                if picture.returncode != 0:
+                    raise ComposeError("the picture could not be made "
+                                       f"({problem.decode(errors='replace').strip()})")
+            if not placed_any:
+                raise ComposeError("nothing could be composed: the plug-in placed no drawing")
+            times["export"] = time.perf_counter() - t0
+            progress.finish(times["export"])
+            if not args.no_pdf:
+                t0 = time.perf_counter()
+                progress.start("plot", sum(len(s) for s in sheets))
+                done = 0
+                for plot in plots:
+                    done += plot(lambda page, before=done: progress.update(before + page))
+                times["plot"] = time.perf_counter() - t0
+                progress.finish(times["plot"])
+            written.commit()
+    except BaseException:
+        end_children(but=(work_folder.watcher.process.pid,))
+        raise
     finally:
-        for path in temporaries:
-            if os.path.exists(path):
-                os.remove(path)
+        for picture in pictures:
+            if picture.poll() is None:
+                picture.kill()
+                picture.wait()
         if args.keep:
             print(f"work folder kept: {work}", file=err)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        work_folder.close(args.keep)
     for paths in names:
-        print(paths[0], file=out)
+        print(paths[".dxf"], file=out)
     missing = sum(1 for item in items if not item.composable) + not_placed
     print(f"{len(items) - missing} of {len(items)} drawings composed into {len(names)} "
           f"sheet{'s' if len(names) > 1 else ''}; "
@@ -216,35 +263,35 @@ def run(args, out=sys.stdout, err=sys.stderr):
     return 1 if missing else 0
 
 
-def _write_sheet(work, number, dump_path, listed, paths):
-    """Writes one composed sheet beside its outputs (their temporary names): the DXF with the
-    drawing list's table, the CSV, and starts its picture. Returns the boxes of the placed
-    drawings (by index into listed), the picture's process, and the plot of its PDF to be run
-    (given a callback of pages done; it returns its sheets) when a PDF is asked for."""
-    dxf, csv_path, png = paths[:3]
+def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
+    """Writes one composed sheet to the temporary files of its outputs (by suffix): the DXF
+    with the drawing list's table, the CSV, and starts its picture (added to pictures).
+    Returns the boxes of the placed drawings (by index into listed), and the plot of its PDF
+    to be run (given a callback of pages done; it returns its sheets) when a PDF is asked for,
+    else None."""
     sheet = Sheet(dump_path)
     boxes = placed_boxes(sheet, listed)
-    table_rows = rows(listed, boxes, os.path.basename(dxf))
+    table_rows = rows(listed, boxes, os.path.basename(paths[".dxf"]))
     box = table_box(sheet, table_rows)
     svg = os.path.join(work, f"sheet-{number}.svg")
     if os.path.exists(svg):
         add_table_to_svg(svg, box, table_rows)
     else:
         write_overview_svg(svg, boxes, listed, box, table_rows)
-    picture = start_picture(svg, temporary_path(png))
-    write_csv(temporary_path(csv_path), table_rows)
-    export_file(dump_path, temporary_path(dxf),
+    pictures.append(start_picture(svg, temporaries[".png"]))
+    write_csv(temporaries[".csv"], table_rows)
+    export_file(dump_path, temporaries[".dxf"],
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],
                 properties=[SHEET_MARK])
-    if len(paths) < 4:
-        return boxes, picture, None
+    if ".pdf" not in temporaries:
+        return boxes, None
 
     def plot(on_page):
-        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporary_path(paths[3]),
-                      os.path.basename(dxf)[:-4], on_page)
+        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporaries[".pdf"],
+                      os.path.basename(paths[".dxf"])[:-4], on_page)
         return len(boxes)
 
-    return boxes, picture, plot
+    return boxes, plot
 
 
 def _sheet_numbers(items, count):
@@ -300,9 +347,17 @@ def main(argv):
                         help="no OUT.pdf, the drawing set plotted a page per sheet (default: "
                              "written)")
     args = parser.parse_args(argv)
+    # A file name that is not UTF-8 is shown with escapes, on any terminal.
+    sys.stdout.reconfigure(errors="backslashreplace")
+    handle_signals()
     try:
-        return run(args)
-    except (ComposeError, ComposeInputError, SessionError, DrawingFileError) as e:
+        code = run(args)
+        check_interrupted()
+        return code
+    except Interrupted as e:
+        print(f"compose: {e}", file=sys.stderr)
+        return e.exit_code
+    except (ComposeError, ComposeInputError, SessionError, DrawingFileError, OutputError) as e:
         print(f"compose: {e}", file=sys.stderr)
         return 2
     except OSError as e:

@@ -4,15 +4,16 @@ the host in the work folder, each framed as asked. The user's files are only rea
 import multiprocessing
 import os
 import re
-import shutil
 
 from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
 from compose_layout import prepare_for_layout
-from drawing_file import DrawingFileError, frame_of, read_drawing, save_drawing
+from drawing_file import DrawingFileError, DrawingWriteError, frame_of, read_drawing, save_drawing
 from drawing_geometry import segments_box
 from dxf_import import import_file
 from dxf_open import DxfInputError, open_dxf
 from dxf_options import batch, worker_count
+from output_files import open_temporary, remove, write_atomically
+from run_guard import end_with_parent
 
 DXF_SUFFIXES = (".dxf",)
 DRAWING_SUFFIXES = (".pls", ".ulcad")
@@ -30,12 +31,14 @@ class ComposeInputError(Exception):
 class Item:
     """One drawing of the run: where it came from, where its drawing file is, what became of it."""
 
-    def __init__(self, source, kind):
-        self.source = source
+    def __init__(self, path, kind, reason=None):
+        self.path = path  # the user's file, as named
+        self.source = printable(path)  # as listed and shown
         self.kind = kind  # "dxf" or "drawing"
-        self.name = os.path.splitext(os.path.basename(source))[0]
+        self.name = os.path.splitext(os.path.basename(self.source))[0]
         self.target = None
-        self.reason = None  # why it was left out
+        self.reason = reason  # why it was left out
+        self.write_failure = None  # the work copy could not be written: the run cannot go on
         self.sheet = None  # "A3", or None for no standard sheet
         self.scale = None
         self.converted = 0
@@ -50,30 +53,48 @@ class Item:
         return self.reason is None
 
 
-def gather(inputs, output=None):
+def printable(text):
+    """A file name as it can be shown and listed: bytes that are not UTF-8 as U+FFFD."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def gather(inputs, outputs):
     """The items of the inputs: files as given, folders' DXF and drawing files sorted by name,
-    recursively, but for the command's own outputs (output: OUT.dxf, whose OUT-1.dxf, ... are
-    passed over too). Other files named on the command line are items too, refused on import."""
-    own = None
-    if output is not None:
-        base = re.escape(os.path.splitext(os.path.abspath(output))[0])
-        own = re.compile(base + r"(-\d+)?\.dxf", re.IGNORECASE)
+    recursively. outputs: the run's outputs (compose_cli.RunOutputs). Other files named on the
+    command line are items too, refused on import; a missing one is an item left out. Raises
+    ComposeInputError for an input the run would write over, but for the run's own earlier
+    outputs in an input folder, which are passed over."""
     items = []
     for path in inputs:
         if os.path.isdir(path):
             found = []
             for folder, folders, files in os.walk(path):
                 folders.sort()
-                found += [os.path.join(folder, f) for f in files
-                          if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES) and not
-                          (own and own.fullmatch(os.path.abspath(os.path.join(folder, f))))]
+                for f in files:
+                    file = os.path.join(folder, f)
+                    if f.lower().endswith(DXF_SUFFIXES + DRAWING_SUFFIXES) and \
+                            not _passed_over(file, outputs):
+                        found.append(file)
             for f in sorted(found, key=lambda p: _name_order(os.path.relpath(p, path))):
                 items.append(_item(f))
-        elif os.path.exists(path):
+        elif os.path.lexists(path):
+            if outputs.written(path):
+                raise ComposeInputError(f"{path}: an input would be written over by the output")
             items.append(_item(path))
         else:
-            raise ComposeInputError(f"{path}: no such file or folder")
+            items.append(_item(path, "no such file or folder"))
     return items
+
+
+def _passed_over(path, outputs):
+    """True for a file of an input folder that is the run's own earlier output; raises
+    ComposeInputError for another file the run would write over."""
+    if not outputs.written(path):
+        return False
+    if outputs.earlier_output(path):
+        return True
+    raise ComposeInputError(f"{path}: an input would be written over by the output "
+                            "(not an earlier output of compose)")
 
 
 def _name_order(relative):
@@ -83,23 +104,36 @@ def _name_order(relative):
     return [part.casefold() for part in parts], parts
 
 
-def _item(path):
+def _item(path, reason=None):
     kind = "drawing" if path.lower().endswith(DRAWING_SUFFIXES) else "dxf"
-    return Item(path, kind)
+    return Item(path, kind, reason)
 
 
 # Characters a file name of the work folder cannot hold: Windows' own, and the session script's
 # quote.
 _UNSAFE = re.compile(r'[<>:"/\\|?*\x00-\x1f]')
+# Names Windows takes for devices, whatever follows them after a dot.
+_DEVICE = re.compile(r"(con|prn|aux|nul|com[0-9]|lpt[0-9]|conin\$|conout\$)", re.IGNORECASE)
+# The longest name of a work copy: the host's paths of the copies the plug-in makes of it, and
+# those its file dialog shows, stay well within Windows' limits.
+NAME_LENGTH = 40
+
+
+def work_name(name):
+    """The name of a drawing's work copy: the drawing's own, short and safe for Windows."""
+    stem = _UNSAFE.sub("_", name).strip(" .")[:NAME_LENGTH].rstrip(" .") or "drawing"
+    if _DEVICE.fullmatch(stem.split(".")[0].rstrip(" ")):
+        stem = "_" + stem
+    return stem
 
 
 def assign_targets(items, folder):
-    """Gives every item a drawing file in folder: NAME.pls, a second NAME of another folder in
-    folder/2/NAME.pls, so that every drawing keeps its name on the sheet."""
+    """Gives every item a drawing file in folder: its work name, a second one of the same name
+    in folder/2/NAME.pls, so that every drawing keeps its name on the sheet."""
     seen = {}
     for item in items:
-        stem = _UNSAFE.sub("_", item.name).strip() or "drawing"
-        suffix = os.path.splitext(item.source)[1].lower() if item.kind == "drawing" else ".pls"
+        stem = work_name(item.name)
+        suffix = os.path.splitext(item.path)[1].lower() if item.kind == "drawing" else ".pls"
         count = seen.get(stem.upper(), 0) + 1
         seen[stem.upper()] = count
         place = folder if count == 1 else os.path.join(folder, str(count))
@@ -133,10 +167,10 @@ def is_composed_sheet(path):
 
 def _import_dxf(item):
     options = batch
-    if is_composed_sheet(item.source):
+    if is_composed_sheet(item.path):
         item.reason = "a sheet composed by an earlier run"
         return item
-    imported = import_file(item.source, item.target, scale=options["scale"],
+    imported = import_file(item.path, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"],
                            force_units=options["force_units"])
     drawing = imported.drawing
@@ -163,7 +197,7 @@ def _import_dxf(item):
     else:
         item.sheet = _sheet_name(drawing["paper"])
     if _laid_out(item, drawing) or framed:
-        save_drawing(drawing, item.target)
+        _written(item.target, lambda: save_drawing(drawing, item.target))
     item.elements = _counted(drawing)
     return item
 
@@ -182,16 +216,22 @@ def _laid_out(item, drawing):
 
 
 def _copy_drawing(item):
-    drawing = read_drawing(item.source)
+    drawing = read_drawing(item.path)
     item.converted = item.elements = _counted(drawing)
     if not item.converted:
         item.reason = NOTHING_TO_DRAW
         return item
     item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
     if _laid_out(item, drawing):
-        save_drawing(drawing, item.target)
+        _written(item.target, lambda: save_drawing(drawing, item.target))
     else:
-        shutil.copyfile(item.source, item.target)
+        try:
+            with open(item.path, "rb") as f:
+                data = f.read()
+        except OSError as e:
+            raise DrawingFileError(f"{item.path}: cannot be read ({e.strerror or e})") from e
+        _written(item.target, lambda: write_atomically(
+            item.target, lambda temporary: _write_bytes(temporary, data)))
     return item
 
 
@@ -210,6 +250,20 @@ def _sheet_template(drawing):
     return None
 
 
+def _write_bytes(path, data):
+    with open_temporary(path, "wb") as f:
+        f.write(data)
+
+
+def _written(target, write):
+    """Calls write() to write the work copy target; a failure (a full disk) is a
+    DrawingWriteError naming it."""
+    try:
+        write()
+    except OSError as e:
+        raise DrawingWriteError(f"{target}: cannot be written ({e.strerror or e})") from e
+
+
 def _sheet_name(paper):
     for name, width, height, _class in SHEETS:
         if abs(paper[0] - width) < 0.5 and abs(paper[1] - height) < 0.5:
@@ -219,16 +273,20 @@ def _sheet_name(paper):
 
 def _prepare(item):
     """Imports or copies one item; on failure the item carries the reason."""
+    if item.reason:
+        return item
     try:
         return _import_dxf(item) if item.kind == "dxf" else _copy_drawing(item)
+    except DrawingWriteError as e:
+        item.write_failure = item.reason = str(e)
     except (DxfInputError, DrawingFileError) as e:
-        item.reason = _without_path(str(e), item.source)
+        item.reason = printable(_without_path(str(e), item.path))
     except OSError as e:
         item.reason = f"cannot be read ({e.strerror or e})"
     except Exception as e:  # a file that trips the DXF library: left out, the others go on
-        item.reason = f"cannot be imported ({type(e).__name__}: {e})"
-    if item.target and os.path.exists(item.target):
-        os.remove(item.target)
+        item.reason = printable(f"cannot be imported ({type(e).__name__}: {e})")
+    if item.target:
+        remove(item.target)
     return item
 
 
@@ -254,13 +312,18 @@ def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, p
     batch.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
                  paper=paper, layout=layout, policy=policy)
     workers = worker_count(sum(1 for item in items if item.kind == "dxf"), len(items))
-    pool = multiprocessing.get_context("fork").Pool(workers) if workers else None
+    pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
+        if workers else None
     try:
         results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
         done = []
         for item in results:
             done.append(item)
             progress(item)
+    except BaseException:
+        if pool:
+            pool.terminate()
+        raise
     finally:
         if pool:
             pool.close()

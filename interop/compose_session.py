@@ -16,6 +16,7 @@ import time
 
 from compose_layout import placed_box
 from drawing_file import new_drawing, read_drawing, save_drawing
+from run_guard import run_in_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -121,9 +122,11 @@ def _command(host, script, transcript):
     return ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + run
 
 
-def _environment():
+def _environment(work):
     env = dict(os.environ)
     env.setdefault("WINEPREFIX", os.path.join(os.path.dirname(host_binaries()), "wineprefix"))
+    # xvfb-run's folder goes with the work folder, whatever becomes of xvfb-run.
+    env["TMPDIR"] = work
     return env
 
 
@@ -185,9 +188,9 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
     if watcher:
         watcher.start()
     try:
-        run = subprocess.run(_command(host, script, transcript), cwd=work, env=_environment(),
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             errors="replace")
+        run = run_in_group(_command(host, script, transcript), cwd=work,
+                           env=_environment(work), stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors="replace")
     finally:
         if watcher:
             watcher.stop.set()

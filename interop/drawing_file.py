@@ -1,14 +1,19 @@
-"""Drawing files of the host (docs/drawing-format.md): reading, and saving without half a file."""
+"""Drawing files of the host (docs/drawing-format.md): reading, and saving without half a file
+(output_files)."""
 
 import json
-import os
 
 from drawing_reader import DrawingRefusal, element, read_drawing_file, segment_of
 from gc_paused import gc_paused
+from output_files import not_regular, open_temporary, write_atomically
 
 
 class DrawingFileError(Exception):
     """A drawing file that cannot be read or written; the message names the file."""
+
+
+class DrawingWriteError(DrawingFileError):
+    """A drawing file that cannot be written (a full disk); the message names it."""
 
 
 def new_drawing(scale, frame_scale, paper):
@@ -56,6 +61,9 @@ def read_drawing(path):
 
 def read_file(path, on_segment):
     """read_drawing_file of the file at path, with its failures as DrawingFileError."""
+    reason = not_regular(path)
+    if reason:
+        raise DrawingFileError(f"{path}: cannot be read ({reason})")
     try:
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
             return read_drawing_file(f, on_segment)
@@ -65,34 +73,13 @@ def read_file(path, on_segment):
         raise DrawingFileError(f"{path}: not a drawing file of the host: {e}") from None
 
 
-def temporary_path(path, part=""):
-    """The fixed name of a file being written for path: NAME.tmp beside it (NAME.PART.tmp for
-    a part of it). A write killed halfway leaves it; the next write of path removes it."""
-    return f"{path}{'.' + part if part else ''}.tmp"
-
-
-def write_atomically(path, write):
-    """Calls write(temporary path) for a file beside path, then puts it in place; on any failure
-    the temporary file is removed and path is left as it was."""
-    temporary = temporary_path(path)
-    try:
-        with open(temporary, "wb"):
-            pass
-        write(temporary)
-        os.replace(temporary, path)
-    except BaseException:
-        if os.path.exists(temporary):
-            os.remove(temporary)
-        raise
-
-
 def save_drawing(drawing, path):
     # Python writes floats in their shortest form that reads back as the same value; NaN or
     # infinity has no place in a drawing file and fails the save.
     text = json.dumps(drawing, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
 
     def write(temporary):
-        with open(temporary, "w", encoding="utf-8") as f:
+        with open_temporary(temporary, "w", encoding="utf-8") as f:
             f.write(text)
 
     write_atomically(path, write)

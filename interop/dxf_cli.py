@@ -19,6 +19,9 @@ from dxf_export import export_file
 from dxf_import import import_file
 from dxf_open import DxfInputError, one_line, open_dxf
 from dxf_options import OneLineParser, add_units_options, batch, parse_scale, worker_count
+from output_files import OutputError, check_target, remove_stale
+from run_guard import (Interrupted, check_interrupted, end_children, end_with_parent,
+                       handle_signals)
 
 
 def output_path(source, folder):
@@ -58,8 +61,10 @@ def _import_alone(job):
     """_import_one in a process of its own, so that a process killed on one file (out of
     memory, a limit of processor time) costs that file only."""
     receiving, sending = multiprocessing.get_context("fork").Pipe(duplex=False)
+    parent = os.getpid()
 
     def work():
+        end_with_parent(parent)
         sending.send(_import_one(job))
 
     process = multiprocessing.get_context("fork").Process(target=work)
@@ -69,7 +74,11 @@ def _import_alone(job):
         result = receiving.recv()
     except EOFError:
         result = None
-    process.join()
+    except BaseException:
+        process.kill()
+        raise
+    finally:
+        process.join()
     if result is not None:
         return result
     code = process.exitcode
@@ -80,13 +89,15 @@ def _import_alone(job):
 
 def _results(jobs):
     """The result of _import_one for each job, in order: in parallel processes, a process
-    per usable core, for a batch of dxf_options.PARALLEL_FROM jobs or more."""
+    per usable core, for a batch of dxf_options.PARALLEL_FROM jobs or more. Closing the
+    generator ends the processes at once."""
     workers = worker_count(len(jobs), len(jobs))
     if not workers:
         yield from map(_import_one, jobs)
         return
-    with ProcessPoolExecutor(workers,
-                             mp_context=multiprocessing.get_context("fork")) as pool:
+    pool = ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("fork"),
+                               initializer=end_with_parent, initargs=(os.getpid(),))
+    try:
         futures = [pool.submit(_import_one, job) for job in jobs]
         for job, future in zip(jobs, futures):
             try:
@@ -95,6 +106,34 @@ def _results(jobs):
                 # A process of the pool was killed: the files not done yet are converted
                 # each in a process of its own.
                 yield _import_alone(job)
+    except BaseException:
+        workers = list((getattr(pool, "_processes", None) or {}).values())
+        pool.shutdown(wait=False, cancel_futures=True)
+        for worker in workers:
+            worker.kill()
+        for worker in workers:
+            worker.join()
+        raise
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
+
+
+def _refusal(jobs):
+    """Why the call's jobs cannot run at all: two sources to one target, or a target that is
+    a source of the call. None when they can."""
+    sources = {}
+    for source, _target in jobs:
+        sources.setdefault(os.path.realpath(source), source)
+    targets = {}
+    for source, target in jobs:
+        real = os.path.realpath(target)
+        if real in sources:
+            return f"{sources[real]}: an input would be written over by the output"
+        if real in targets:
+            return f"{targets[real]} and {source} would both be written to {target}: " \
+                   "import them into different folders (-o)"
+        targets[real] = source
+    return None
 
 
 def run_import(args):
@@ -111,9 +150,27 @@ def run_import(args):
     batch.update(scale=args.scale, title_layers=args.title_layer, as_title=args.as_title,
                  sheet=sheet, units=args.units, force_units=args.force_units)
     jobs = [(source, output_path(source, args.output)) for source in args.files]
+    refusal = _refusal(jobs)
+    if refusal:
+        print(f"dxf: {refusal}", file=sys.stderr)
+        return 1
+    results = _results(jobs)
+    try:
+        return _report(args, results)
+    except BaseException:
+        results.close()
+        # What the ended processes were writing.
+        for _source, target in jobs:
+            remove_stale(target)
+        raise
+
+
+def _report(args, results):
+    """Prints each job's result as it comes; returns the exit code."""
     failed = 0
     skipped_total = collections.Counter()
-    for source, target, counts, failure in _results(jobs):
+    for source, target, counts, failure in results:
+        check_interrupted()
         if counts is None:
             print(f"dxf: {failure}", file=sys.stderr)
             failed += 1
@@ -135,8 +192,11 @@ def run_import(args):
 
 def run_export(args):
     try:
+        if os.path.realpath(args.drawing) == os.path.realpath(args.output):
+            raise DrawingFileError(f"{args.drawing}: an input would be written over by the output")
+        check_target(args.output)
         count = export_file(args.drawing, args.output)
-    except DrawingFileError as e:
+    except (DrawingFileError, OutputError) as e:
         print(f"dxf: {e}", file=sys.stderr)
         return 1
     except OSError as e:
@@ -175,7 +235,17 @@ def main(argv):
     p.add_argument("output", metavar="OUT.dxf")
     p.set_defaults(run=run_export)
     args = parser.parse_args(argv)
-    return args.run(args)
+    # A file name that is not UTF-8 is shown with escapes, on any terminal.
+    sys.stdout.reconfigure(errors="backslashreplace")
+    handle_signals()
+    try:
+        code = args.run(args)
+        check_interrupted()
+        return code
+    except Interrupted as e:
+        end_children()
+        print(f"dxf: {e}", file=sys.stderr)
+        return e.exit_code
 
 
 if __name__ == "__main__":

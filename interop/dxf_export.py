@@ -10,7 +10,6 @@ Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
 (docs/dxf.md)."""
 
-import ctypes
 import gc
 import io
 import json
@@ -19,7 +18,6 @@ import multiprocessing
 import os
 import re
 import shutil
-import signal
 from collections import deque
 
 import ezdxf
@@ -28,9 +26,11 @@ from ezdxf.entities import Arc, Circle, Line, LWPolyline, MText, Point, Text
 from ezdxf.lldxf.tagwriter import TagWriter
 from ezdxf.math import Vec3
 
-from drawing_file import DrawingFileError, read_file, temporary_path, write_atomically
+from drawing_file import DrawingFileError, read_file
 from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
+from output_files import create_temporary, open_temporary, remove, write_atomically
+from run_guard import end_with_parent
 
 DXF_VERSION = "R2010"
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
@@ -46,7 +46,6 @@ FIRST_HANDLE = 0x10000000
 # Elements per batch of work, and the size of a drawing worth worker processes.
 BATCH = 5_000
 MAX_WORKERS = 16
-PR_SET_PDEATHSIG = 1
 
 
 def escaped(text):
@@ -377,7 +376,8 @@ class _Stream:
         batch, size, self.batch, self.batch_size = self.batch, self.batch_size, [], 0
         first, self.handle = self.handle, self.handle + size
         if self.pool is None and self.workers > 1 and (self.pending or self.count):
-            self.pool = multiprocessing.get_context("fork").Pool(self.workers, _end_with_parent)
+            self.pool = multiprocessing.get_context("fork").Pool(self.workers, end_with_parent,
+                                                                (os.getpid(),))
         if self.pool is None:
             self.pending.append(_write_elements(batch, first, self.owner))
             self._drain(True)
@@ -433,13 +433,6 @@ class _Stream:
         return text[:start], text[start:]
 
 
-def _end_with_parent():
-    """A worker ends when the export does, even when the export is killed."""
-    prctl = getattr(ctypes.CDLL(None), "prctl", None)
-    if prctl is not None:
-        prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
 def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
@@ -447,9 +440,9 @@ def _worker_count():
 def _export(read, target, workers, name, properties=()):
     """Streams the segments read calls back with into the DXF target; returns the number of
     entities. name is the drawing's in messages; properties go in the header."""
-    body_path = temporary_path(target, "entities")
+    body_path = create_temporary(target, "entities")
     try:
-        with open(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
+        with open_temporary(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
             stream = _Stream(body, workers)
             try:
                 try:
@@ -464,7 +457,7 @@ def _export(read, target, workers, name, properties=()):
                 stream.close()
 
         def write(temporary):
-            with open(temporary, "w", encoding="ascii", newline="\n") as out:
+            with open_temporary(temporary, "w", encoding="ascii", newline="\n") as out:
                 out.write(before)
                 with open(body_path, encoding="ascii", newline="\n") as f:
                     shutil.copyfileobj(f, out, 1 << 20)
@@ -476,8 +469,7 @@ def _export(read, target, workers, name, properties=()):
     except _Refused as e:
         raise DrawingFileError(f"{name}: cannot be exported: {e}") from None
     finally:
-        if os.path.exists(body_path):
-            os.remove(body_path)
+        remove(body_path)
     return stream.count
 
 

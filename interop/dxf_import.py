@@ -17,11 +17,12 @@ from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 from ezdxf.tools.text import MTextParser, TokenType
 
-from drawing_file import DrawingFileError, new_drawing, save_drawing
+from drawing_file import DrawingFileError, DrawingWriteError, new_drawing, save_drawing
 from drawing_geometry import on_paper, segments_box
 from dxf_limits import Budget, DxfLimitError, check_expansion
 from dxf_open import DxfInputError, open_dxf
 from gc_paused import gc_paused
+from output_files import OutputError
 
 FIGURE, TITLE = 1, 2
 FIGURE_SEGMENT, DIMENSION_SEGMENT, COMMENT_SEGMENT = 0, 1, 2
@@ -883,8 +884,10 @@ def import_file(source, target, scale=None, title_layers=(), as_title=False, she
     imported.notes[:0] = notes
     try:
         save_drawing(imported.drawing, target)
+    except OutputError as e:
+        raise DrawingWriteError(str(e)) from e
     except OSError as e:
-        raise DrawingFileError(f"{target}: cannot be written ({e.strerror or e})") from e
+        raise DrawingWriteError(f"{target}: cannot be written ({e.strerror or e})") from e
     except ValueError as e:
         raise DrawingFileError(f"{source}: a coordinate is not a finite number ({e})") from e
     return imported

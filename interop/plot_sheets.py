@@ -14,7 +14,6 @@ import math
 import multiprocessing
 import os
 import re
-import signal
 import tempfile
 
 import cairo
@@ -22,10 +21,10 @@ import fitz
 
 from compose_list import placed_boxes
 from drawing_file import read_file
-from drawing_reader import DrawingRefusal, element as check_element
-from dxf_export import _end_with_parent
 from drawing_geometry import segments_box
+from drawing_reader import DrawingRefusal, element as check_element
 from plot_paint import INK, Painter
+from run_guard import end_with_parent
 
 POINTS_PER_MM = 72 / 25.4
 # ISO 216 sizes, upright, from the smallest up.
@@ -346,7 +345,7 @@ def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_
               for start in range(0, len(pages), PART_PAGES)]
     workers = min(workers or _worker_count(), len(chunks))
     _job = (spill, pages, members, paper, fit)
-    pool = multiprocessing.get_context("fork").Pool(workers, _start_worker) \
+    pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
         if workers > 1 else None
     try:
         with fitz.open() as doc:
@@ -372,13 +371,6 @@ def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_
 
 # What the worker processes paint: (spill, pages, members, paper, fit), set before they start.
 _job = None
-
-
-def _start_worker():
-    """A worker ends when the plot does, even when it is killed, and leaves Ctrl-C to the plot,
-    which then ends the workers."""
-    _end_with_parent()
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
 
 
 def _worker_count():

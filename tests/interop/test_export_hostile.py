@@ -16,6 +16,7 @@ import pytest
 from ezdxf.lldxf.encoding import decode_dxf_unicode
 
 from conftest import DXF_COMMAND
+from run_watch import children, wait_until
 from drawing_file import DrawingFileError, new_drawing, save_drawing
 from dxf_export import export_drawing
 
@@ -239,37 +240,48 @@ def big_drawing(path, count):
     save_drawing(drawing, path)
 
 
-def children(pid):
-    run = subprocess.run(["ps", "-o", "pid=", "--ppid", str(pid)], capture_output=True, text=True)
-    return run.stdout.split()
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rfind(b")") + 2:][:1] not in (b"Z", b"X")
 
 
-@pytest.mark.parametrize("wait_for", ["out.dxf.entities.tmp", "out.dxf.tmp"])
-def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path, wait_for):
+@pytest.mark.parametrize("pattern", ["out.dxf.*.entities.tmp", "out.dxf.*[0-9a-f].tmp"])
+def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path, pattern):
+    """Killed while it writes its entities, and while it writes the whole file: the export is
+    stopped as soon as the temporary file has content, and killed; a drawing twice as big is
+    tried when it ended before it could be stopped."""
     source = tmp_path / "big.pls"
-    big_drawing(source, 120_000)
     target = tmp_path / "out.dxf"
-    target.write_text("the file that was there\n")
-    process = subprocess.Popen([DXF_COMMAND, "export", str(source), str(target)],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    partial = tmp_path / wait_for
-    deadline = time.monotonic() + 120
-    while not (partial.exists() and partial.stat().st_size > 0):
-        assert process.poll() is None, "the export ended before it could be killed"
-        assert time.monotonic() < deadline
-        time.sleep(0.01)
+    count = 120_000
+    for _attempt in range(5):
+        big_drawing(source, count)
+        target.write_text("the file that was there\n")
+        process = subprocess.Popen([DXF_COMMAND, "export", str(source), str(target)],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: process.poll() is not None or
+                   any(p.stat().st_size > 0 for p in tmp_path.glob(pattern)), 300)
+        if process.poll() is None:
+            process.send_signal(signal.SIGSTOP)
+            if process.poll() is None:
+                break
+        count *= 2
+    else:
+        pytest.fail("the export always ended before it could be stopped")
     workers = children(process.pid)
     process.send_signal(signal.SIGKILL)
     process.wait()
     assert target.read_text() == "the file that was there\n"
     # The workers end with the export.
-    time.sleep(1.0)
-    assert not [pid for pid in workers if os.path.exists(f"/proc/{pid}")]
+    assert wait_until(lambda: not [pid for pid in workers if alive(pid)], 60)
 
     result = export(source, target)
     assert result.returncode == 0, result.stderr
     assert sorted(os.listdir(tmp_path)) == ["big.pls", "out.dxf"]
-    assert len(ezdxf.readfile(target).modelspace()) == 120_000
+    assert len(ezdxf.readfile(target).modelspace()) == count
 
 
 @pytest.mark.parametrize("value,reason", [(float("nan"), "segment 1: not a JSON value"),

@@ -112,7 +112,9 @@ Tree Outside(const HostCase& host)
     for (const auto& [path, bytes] : all) {
         if (path.compare(0, workspace.size(), workspace) == 0) continue;
         if (path.compare(0, 4, L"out\\") == 0) continue;
-        if (path == L"session.vks" || path == L"transcript.txt" || path == L"output.txt") continue;
+        if (path == L"session.vks" || path.compare(0, 11, L"transcript-") == 0 ||
+            path.compare(0, 7, L"output-") == 0)
+            continue;
         kept[path] = bytes;
     }
     return kept;

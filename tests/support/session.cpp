@@ -78,6 +78,12 @@ std::wstring Quote(const std::wstring& arg)
     return L"\"" + arg + L"\"";
 }
 
+// Deletes a leftover of the same name; true when no such file is there.
+bool RemoveEarlier(const std::wstring& path)
+{
+    return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -209,9 +215,15 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
 {
     SessionResult result;
     WriteText("session.vks", script);
-    std::wstring log = Path("transcript.txt");
-    std::wstring outputPath = Path("output.txt");
-    DeleteFileW(log.c_str());
+    // Each run's transcript and output are files of its own, created new: a host of an earlier
+    // run that is still going away may hold that run's files for a while.
+    std::string number = std::to_string(++runs_);
+    std::wstring log = Path("transcript-" + number + ".txt");
+    std::wstring outputPath = Path("output-" + number + ".txt");
+    if (!RemoveEarlier(log) || !RemoveEarlier(outputPath)) {
+        ADD_FAILURE() << "a file of an earlier case is in the way of " << Utf8FromWide(log);
+        return result;
+    }
 
     std::wstring exe = BinDir() + L"\\vekhost.exe";
     std::wstring commandLine = Quote(exe) + L" " + Quote(Path("session.vks")) + L" --log " + Quote(log);
@@ -219,7 +231,11 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << Utf8FromWide(outputPath);
+        return result;
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -231,7 +247,7 @@ SessionResult HostCase::Run(const std::string& script, const std::vector<std::ws
     buffer.push_back(L'\0');
     BOOL started = CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   root_.c_str(), &startup, &process);
-    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+    CloseHandle(output);
     if (!started) {
         ADD_FAILURE() << "cannot start " << Utf8FromWide(exe);
         return result;

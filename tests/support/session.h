@@ -23,7 +23,7 @@
 //   ROOT\host\bin\     vekhost.exe, VekLib.dll, Tilomer.dll copied from $TILOMER_BIN_DIR
 //   ROOT\host\         the plug-in's host directory; its workspace is ROOT\host\vek_ap\Tmp
 //   ROOT\session.vks   the script of the last Run; relative paths in it are taken from ROOT
-//   ROOT\transcript.txt, ROOT\output.txt   the transcript and vekhost's messages of the last Run
+//   ROOT\transcript-N.txt, ROOT\output-N.txt   the transcript and vekhost's messages of the Nth Run
 // ROOT is deleted when the case ends and the test has not failed; after a failure it is kept and
 // its path is printed.
 //
@@ -93,7 +93,7 @@ public:
     void CopyBinary(const std::string& name) const;
 
     // Writes the UTF-8 script to ROOT\session.vks and runs
-    //   ROOT\host\bin\vekhost.exe ROOT\session.vks --log ROOT\transcript.txt ARGS...
+    //   ROOT\host\bin\vekhost.exe ROOT\session.vks --log ROOT\transcript-N.txt ARGS...
     // waiting at most timeoutMs (then the process is killed). ARGS: e.g. "--refuse-registration",
     // "--plugin", "TestPlugin.dll".
     SessionResult Run(const std::string& script, const std::vector<std::wstring>& args = {},
@@ -101,6 +101,7 @@ public:
 
 private:
     std::wstring root_;
+    mutable int runs_ = 0;
     std::wstring hostFolder_;
 };
 

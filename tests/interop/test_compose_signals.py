@@ -1,0 +1,146 @@
+"""scripts/compose interrupted (Ctrl-C, SIGTERM, SIGHUP) and killed (SIGKILL) while it imports,
+while the host session runs and while it exports: the run ends with one line and the shell's
+exit code, no process of it is left (host, display, workers, watcher), no file is left but the
+outputs of the run before, and the next run composes."""
+
+import os
+import signal
+import subprocess
+import time
+
+import ezdxf
+import pytest
+
+from conftest import SOURCE_DIR
+from run_watch import marked_environment, processes_of, wait_until
+
+COMPOSE = os.path.join(SOURCE_DIR, "scripts", "compose")
+DRAWINGS = 24
+# How long the processes of an ended run may take to go.
+GONE_SECONDS = 5.0
+# Bound of a whole run.
+RUN_SECONDS = 600
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory):
+    """Drawings enough for the parallel import, big enough for the export's workers."""
+    folder = tmp_path_factory.mktemp("in")
+    for i in range(DRAWINGS):
+        doc = ezdxf.new("R2010", units=4)
+        msp = doc.modelspace()
+        for j in range(2_500):
+            msp.add_line((j * 0.1, i), (j * 0.1 + 3, i + 1 + j % 7))
+        doc.saveas(folder / f"part{i:02d}.dxf")
+    return folder
+
+
+def start(inputs, out, tmp):
+    env, mark = marked_environment(TMPDIR=str(tmp))
+    process = subprocess.Popen([COMPOSE, str(inputs), "-o", str(out / "sheet.dxf"),
+                                "--frame", "none"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=env, start_new_session=True)
+    return process, mark
+
+
+def files_below(folder):
+    return sorted(os.path.relpath(os.path.join(base, name), folder)
+                  for base, _dirs, names in os.walk(folder) for name in names)
+
+
+def work_files(tmp, pattern):
+    return [p for p in tmp.glob(pattern)]
+
+
+# When each stage is under way: a work copy written, the host's transcript begun, the export's
+# entities being written.
+STAGES = {
+    "import": lambda tmp, out: work_files(tmp, "compose-*/drawings/*.pls"),
+    "session": lambda tmp, out: [p for p in work_files(tmp, "compose-*/transcript.txt")
+                                 if p.stat().st_size > 0],
+    "export": lambda tmp, out: [p for p in out.glob("sheet.dxf.*.entities.tmp")
+                                if p.stat().st_size > 0],
+}
+
+
+def deliver(process, number):
+    """Ctrl-C as a terminal sends it, to the whole process group; the others to the run."""
+    if number == signal.SIGINT:
+        os.killpg(process.pid, number)
+    else:
+        process.send_signal(number)
+
+
+@pytest.fixture(scope="module")
+def earlier(inputs, tmp_path_factory):
+    """The outputs of a run before, which an ended run must leave as they were."""
+    out = tmp_path_factory.mktemp("earlier")
+    tmp = out / "tmp"
+    tmp.mkdir()
+    process, _mark = start(inputs, out, tmp)
+    _, err = process.communicate(timeout=RUN_SECONDS)
+    assert process.returncode == 0, err
+    return {name: (out / name).read_bytes() for name in ("sheet.dxf", "sheet.csv", "sheet.png")}
+
+
+@pytest.mark.parametrize("stage", list(STAGES))
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP,
+                                    signal.SIGKILL], ids=lambda n: signal.Signals(n).name)
+def test_an_ended_run_leaves_nothing_behind(inputs, earlier, tmp_path, stage, number):
+    out = tmp_path / "out"
+    out.mkdir()
+    for name, data in earlier.items():
+        (out / name).write_bytes(data)
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    process, mark = start(inputs, out, tmp)
+    reached = wait_until(lambda: process.poll() is not None or STAGES[stage](tmp, out),
+                         RUN_SECONDS)
+    assert reached and process.poll() is None, f"the run ended before the {stage}"
+    # Held still while the signal is sent, so that it arrives in the stage.
+    process.send_signal(signal.SIGSTOP)
+    sent = time.monotonic()
+    deliver(process, number)
+    process.send_signal(signal.SIGCONT)
+    _, err = process.communicate(timeout=60)
+    gone = wait_until(lambda: not processes_of(mark), 60)
+    seconds = time.monotonic() - sent
+    print(f"\n{stage} {signal.Signals(number).name}: ended and cleaned up in {seconds:.1f} s")
+    assert gone, processes_of(mark)
+    assert seconds < GONE_SECONDS, f"the run's processes took {seconds:.1f} s to go"
+
+    if number == signal.SIGKILL:
+        assert process.returncode == -signal.SIGKILL
+    else:
+        assert process.returncode == 128 + number, err
+        assert "Traceback" not in err, err
+        assert err.strip().splitlines()[-1] == \
+            f"compose: interrupted ({signal.Signals(number).name})", err
+    assert files_below(tmp) == [], "the work folder or a temporary file was left"
+    assert sorted(os.listdir(out)) == sorted(earlier)
+    for name, data in earlier.items():
+        assert (out / name).read_bytes() == data, name
+
+
+def test_the_next_run_composes_and_removes_dead_runs_work_folders(inputs, tmp_path):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    # A killed run's folder whose watcher was killed too, one of a run alive, one kept.
+    dead = tmp / "compose-dead"
+    dead.mkdir()
+    (dead / ".owner").write_text("999999999-1\n")
+    (dead / "drawings").mkdir()
+    alive = tmp / "compose-alive"
+    alive.mkdir()
+    (alive / ".owner").write_text(f"{os.getpid()}-0\n")
+    kept = tmp / "compose-kept"
+    kept.mkdir()
+    out = tmp_path / "out"
+    out.mkdir()
+    process, mark = start(inputs, out, tmp)
+    _, err = process.communicate(timeout=RUN_SECONDS)
+    assert process.returncode == 0, err
+    assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
+    assert sorted(os.listdir(tmp)) == ["compose-alive", "compose-kept"]
+    assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
