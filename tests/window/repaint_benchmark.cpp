@@ -15,7 +15,7 @@
 #include "host/VekLib.h"
 #include "model/host_drawing_api.h"
 #include "model/host_view_api.h"
-#include "sheet_render.h"
+#include "sheet.h"
 #include "support/drawing_fixture.h"
 #include "view_transform.h"
 

@@ -6,7 +6,7 @@
 #include "model/host_view_api.h"
 #include "protocol/host_protocol_api.h"
 #include "protocol/number_text.h"
-#include "sheet_render.h"
+#include "sheet.h"
 #include "view_transform.h"
 
 #include <windows.h>
