@@ -17,6 +17,9 @@ constexpr double kInkScale = 3.0;
 constexpr int kMaxCurveSteps = 8192;
 constexpr double kLargestGlyph = 2048.0; // em in pixels
 constexpr double kWidestOwnStroke = 4.0;  // pixels
+// Lines are cut at whole steps of this many pixels along them: views a little apart then cut
+// them at the same points, and GDI+ draws their edges alike.
+constexpr double kCutStep = 8192.0;
 
 using Line = SheetLine;
 using Shape = SheetShape;
@@ -27,7 +30,20 @@ Gdiplus::Color GdiColour(uint32_t rgb)
     return Gdiplus::Color(255, (rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 
-bool Dashed(int style) { return style == 2 || style == 5; }
+// Dash patterns by line style: lengths on paper in mm, dash first, then gap, dash, gap.
+struct DashStyle {
+    int style;
+    int parts;
+    double mm[4];
+};
+constexpr DashStyle kDashes[] = {{2, 2, {3.0, 1.5}}, {5, 4, {6.0, 1.5, 1.0, 1.5}}};
+
+const DashStyle* FindDash(int style)
+{
+    for (const DashStyle& dash : kDashes)
+        if (dash.style == style) return &dash;
+    return nullptr;
+}
 
 } // namespace
 
@@ -59,24 +75,23 @@ double Painter::WidthPixels(bool wide) const
     return (wide ? kFigureLine : kThinLine) * k_;
 }
 
-Gdiplus::Pen& Painter::PenOf(Ink ink, bool wide, int style)
+double Painter::Reach() const
 {
-    int dash = style == 2 ? 2 : style == 5 ? 5 : 0;
-    int key = static_cast<int>(ink) * 100 + (wide ? 10 : 0) + dash;
-    auto& pen = pens_[key];
+    return std::max(1.0, WidthPixels(true)) / 2 + 2.0;
+}
+
+double Painter::Margin() const
+{
+    return 64.0 + Reach();
+}
+
+Gdiplus::Pen& Painter::PenOf(Ink ink, bool wide)
+{
+    auto& pen = pens_[static_cast<int>(ink) * 2 + (wide ? 1 : 0)];
     if (!pen) {
         float width = static_cast<float>(std::max(1.0, WidthPixels(wide)));
         pen = std::make_unique<Gdiplus::Pen>(GdiColour(InkColour(ink)), width);
         pen->SetLineCap(Gdiplus::LineCapRound, Gdiplus::LineCapRound, Gdiplus::DashCapRound);
-        // Dash lengths in paper mm, as the SVG rendering has them; GDI+ counts in pen widths.
-        float unit = static_cast<float>(k_) / width;
-        if (dash == 2) {
-            const Gdiplus::REAL pattern[] = {3.0f * unit, 1.5f * unit};
-            pen->SetDashPattern(pattern, 2);
-        } else if (dash == 5) {
-            const Gdiplus::REAL pattern[] = {6.0f * unit, 1.5f * unit, 1.0f * unit, 1.5f * unit};
-            pen->SetDashPattern(pattern, 4);
-        }
     }
     return *pen;
 }
@@ -142,51 +157,64 @@ void Painter::Sketch(const float* ink, int samples, double x0, double y0, double
 
 void Painter::DrawLine(const Line& line)
 {
-    float x1 = X(line.x1), y1 = Y(line.y1), x2 = X(line.x2), y2 = Y(line.y2);
-    float length = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
+    double x1 = view_.ScreenX(line.x1), y1 = view_.ScreenY(line.y1);
+    double x2 = view_.ScreenX(line.x2), y2 = view_.ScreenY(line.y2);
+    double reach = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
     uint32_t colour = InkColour(line.ink);
-    if (length < 1.5f) {
+    if (reach < 1.5) {
         canvas_.Blend(static_cast<int>((x1 + x2) / 2), static_cast<int>((y1 + y2) / 2), colour, 0.7f);
         return;
     }
-    bool visibleDashes = Dashed(line.style) && 1.5 * k_ >= 2.0;
-    if (WidthPixels(line.wide) <= 1.5 && !visibleDashes) {
-        canvas_.HairLine(x1, y1, x2, y2, colour, strength_);
+    double pattern[kMaxDashParts];
+    const bool solid = DashPattern(line.style, pattern) == 1;
+    if (WidthPixels(line.wide) <= 1.5 && solid) {
+        canvas_.HairLine(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                         static_cast<float>(y2), colour, strength_);
         return;
     }
-    const float fromX = x1, fromY = y1;
-    if (!ClipToView(x1, y1, x2, y2)) return;
-    // Dashes keep their places along the whole line when its start is cut off.
-    const Gdiplus::PointF ends[2] = {{x1, y1}, {x2, y2}};
-    Stroke(ends, 2, line.ink, line.wide, line.style, std::hypot(x1 - fromX, y1 - fromY));
+    double t0 = 0.0, t1 = 1.0;
+    if (!ClipToView(x1, y1, x2, y2, t0, t1)) return;
+    // The cut moves out to whole steps along the line (whole dash periods for a dashed one), so
+    // that a part of the view painted alone cuts the line where a repaint of all of it does, and
+    // dashes keep their places along the whole line.
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    double quantum = kCutStep;
+    if (!solid) {
+        double period = 0.0;
+        for (int i = 0; i < DashPattern(line.style, pattern); ++i) period += pattern[i];
+        quantum = period * std::ceil(kCutStep / period);
+    }
+    const double from = std::floor(t0 * length / quantum) * quantum;
+    const double to = std::min(length, std::ceil(t1 * length / quantum) * quantum);
+    const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
+    const Gdiplus::PointF ends[2] = {
+        {static_cast<float>(x1 + ux * from), static_cast<float>(y1 + uy * from)},
+        {static_cast<float>(x1 + ux * to), static_cast<float>(y1 + uy * to)}};
+    Stroke(ends, 2, line.ink, line.wide, line.style, from);
+}
+
+int Painter::DashPattern(int style, double* pattern) const
+{
+    pattern[0] = 1e300;
+    const DashStyle* dash = FindDash(style);
+    if (!dash) return 1;
+    for (int i = 0; i < dash->parts; ++i) {
+        pattern[i] = dash->mm[i] * k_;
+        // Gaps narrower than a couple of pixels would not show: drawn solid.
+        if (i % 2 == 1 && pattern[i] < 2.0) {
+            pattern[0] = 1e300;
+            return 1;
+        }
+    }
+    return dash->parts;
 }
 
 // A polyline with the pen of the ink, width and line style, dashes starting `phase` pixels into
-// their pattern. Up to a few pixels wide it is drawn with hairlines side by side (GDI+ pens cost
-// about a hundred times as much under wine); wider, with a GDI+ pen.
+// their pattern: each dash a piece of its own.
 void Painter::Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool wide, int style, double phase)
 {
-    const double width = std::max(1.0, WidthPixels(wide));
-    const bool dashes = Dashed(style) && 1.5 * k_ >= 2.0;
-    if (width > kWidestOwnStroke) {
-        Gdiplus::Pen& pen = PenOf(ink, wide, style);
-        if (dashes) pen.SetDashOffset(static_cast<float>(phase / pen.GetWidth()));
-        canvas_.Graphics().DrawLines(&pen, points, static_cast<INT>(count));
-        return;
-    }
-    double pattern[4] = {1e30, 0, 0, 0};
-    int parts = 1;
-    if (dashes && style == 2) {
-        pattern[0] = 3.0 * k_;
-        pattern[1] = 1.5 * k_;
-        parts = 2;
-    } else if (dashes) {
-        pattern[0] = 6.0 * k_;
-        pattern[1] = 1.5 * k_;
-        pattern[2] = 1.0 * k_;
-        pattern[3] = 1.5 * k_;
-        parts = 4;
-    }
+    double pattern[kMaxDashParts];
+    const int parts = DashPattern(style, pattern);
     double period = 0.0;
     for (int i = 0; i < parts; ++i) period += pattern[i];
     // Where in the pattern the stroke starts.
@@ -200,22 +228,7 @@ void Painter::Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool 
         }
         left = pattern[part] - into;
     }
-    const uint32_t colour = InkColour(ink);
-    auto thick = [&](double ax, double ay, double bx, double by) {
-        double length = std::hypot(bx - ax, by - ay);
-        if (width <= 1.5 || length <= 0.0) {
-            canvas_.HairLine(static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
-                             static_cast<float>(by), colour, strength_);
-            return;
-        }
-        double nx = -(by - ay) / length, ny = (bx - ax) / length;
-        int lines = static_cast<int>(std::ceil(width));
-        for (int i = 0; i < lines; ++i) {
-            double o = -(width - 1.0) / 2 + (width - 1.0) * i / std::max(1, lines - 1);
-            canvas_.HairLine(static_cast<float>(ax + nx * o), static_cast<float>(ay + ny * o),
-                             static_cast<float>(bx + nx * o), static_cast<float>(by + ny * o), colour);
-        }
-    };
+    piece_.clear();
     for (size_t i = 1; i < count; ++i) {
         double ax = points[i - 1].X, ay = points[i - 1].Y, bx = points[i].X, by = points[i].Y;
         double length = std::hypot(bx - ax, by - ay);
@@ -224,42 +237,78 @@ void Painter::Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool 
             double run = std::min(left, length - at);
             if (part % 2 == 0) {
                 double t0 = at / length, t1 = (at + run) / length;
-                thick(ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1, ay + (by - ay) * t1);
+                if (piece_.empty())
+                    piece_.push_back(Gdiplus::PointF(static_cast<float>(ax + (bx - ax) * t0),
+                                                     static_cast<float>(ay + (by - ay) * t0)));
+                piece_.push_back(Gdiplus::PointF(static_cast<float>(ax + (bx - ax) * t1),
+                                                 static_cast<float>(ay + (by - ay) * t1)));
             }
             at += run;
             left -= run;
             if (left <= 0.0) {
+                if (part % 2 == 0) Piece(ink, wide);
                 part = (part + 1) % parts;
                 left = pattern[part];
             }
         }
     }
+    Piece(ink, wide);
 }
 
-// Cuts a line to the view with a margin (Liang-Barsky), so that GDI+ never gets far-off points.
-bool Painter::ClipToView(float& x1, float& y1, float& x2, float& y2) const
+// Draws piece_ and empties it. Up to a few pixels wide it is drawn with hairlines side by side
+// (GDI+ pens cost about a hundred times as much under wine); wider, with a GDI+ pen.
+void Painter::Piece(Ink ink, bool wide)
 {
-    const float margin = 64.0f;
-    const float bounds[4] = {-margin, -margin, view_.width + margin, view_.height + margin};
-    float t0 = 0.0f, t1 = 1.0f;
-    const float dx = x2 - x1, dy = y2 - y1;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x1 - bounds[0], bounds[2] - x1, y1 - bounds[1], bounds[3] - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) return false;
+    if (piece_.size() < 2) {
+        piece_.clear();
+        return;
+    }
+    const double width = std::max(1.0, WidthPixels(wide));
+    if (width > kWidestOwnStroke) {
+        canvas_.Graphics().DrawLines(&PenOf(ink, wide), piece_.data(), static_cast<INT>(piece_.size()));
+        piece_.clear();
+        return;
+    }
+    const uint32_t colour = InkColour(ink);
+    for (size_t i = 1; i < piece_.size(); ++i) {
+        double ax = piece_[i - 1].X, ay = piece_[i - 1].Y, bx = piece_[i].X, by = piece_[i].Y;
+        double length = std::hypot(bx - ax, by - ay);
+        if (width <= 1.5 || length <= 0.0) {
+            canvas_.HairLine(piece_[i - 1].X, piece_[i - 1].Y, piece_[i].X, piece_[i].Y, colour, strength_);
             continue;
         }
-        float t = q[i] / p[i];
-        if (p[i] < 0.0f) t0 = std::max(t0, t);
+        double nx = -(by - ay) / length, ny = (bx - ax) / length;
+        int lines = static_cast<int>(std::ceil(width));
+        for (int l = 0; l < lines; ++l) {
+            double o = -(width - 1.0) / 2 + (width - 1.0) * l / std::max(1, lines - 1);
+            canvas_.HairLine(static_cast<float>(ax + nx * o), static_cast<float>(ay + ny * o),
+                             static_cast<float>(bx + nx * o), static_cast<float>(by + ny * o), colour);
+        }
+    }
+    piece_.clear();
+}
+
+// Where a line crosses the view with a margin (Liang-Barsky): the part from t0 to t1 of it, so
+// that GDI+ never gets far-off points.
+bool Painter::ClipToView(double x1, double y1, double x2, double y2, double& t0, double& t1) const
+{
+    const double margin = Margin();
+    const double bounds[4] = {-margin, -margin, view_.width + margin, view_.height + margin};
+    t0 = 0.0;
+    t1 = 1.0;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - bounds[0], bounds[2] - x1, y1 - bounds[1], bounds[3] - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0) t0 = std::max(t0, t);
         else t1 = std::min(t1, t);
         if (t0 > t1) return false;
     }
-    const float ox = x1, oy = y1;
-    x1 = ox + t0 * dx;
-    y1 = oy + t0 * dy;
-    x2 = ox + t1 * dx;
-    y2 = oy + t1 * dy;
     return true;
 }
 
@@ -270,7 +319,7 @@ bool Painter::ClipToView(float& x1, float& y1, float& x2, float& y2) const
 void Painter::CurveRuns(float cx, float cy, float r, double start, double sweep)
 {
     runs_.clear();
-    const double margin = 64.0;
+    const double margin = Margin();
     const double bx0 = -margin, by0 = -margin, bx1 = view_.width + margin, by1 = view_.height + margin;
     double nearX = std::clamp<double>(cx, bx0, bx1) - cx, nearY = std::clamp<double>(cy, by0, by1) - cy;
     double farX = std::max(std::fabs(bx0 - cx), std::fabs(bx1 - cx));
@@ -289,30 +338,36 @@ void Painter::CurveRuns(float cx, float cy, float r, double start, double sweep)
                 hi = std::max(hi, reference + a);
             }
     }
-    // A chord strays r (1 - cos(step / 2)) from the curve: at most a fifth of a pixel.
+    // A chord strays r (1 - cos(step / 2)) from the curve: at most a fifth of a pixel. The chords'
+    // ends lie at whole steps from the start, wherever the view is, so that a part of the view
+    // painted alone gets the chords a repaint of all of it does.
     double step = std::min(0.5, std::sqrt(1.6 / std::max<double>(r, 1e-3)));
+    const double chord = 2.0 * r * std::sin(step / 2);
     for (int turn = around ? 0 : -1; turn <= (around ? 0 : 1); ++turn) {
         double a0 = std::max(start, lo + turn * 2 * kPi), a1 = std::min(start + sweep, hi + turn * 2 * kPi);
         if (a1 <= a0) continue;
-        int steps = std::clamp(static_cast<int>(std::ceil((a1 - a0) / step)), 1, kMaxCurveSteps);
+        double from = std::floor((a0 - start) / step / 64) * 64, to = std::ceil((a1 - start) / step / 64) * 64;
+        to = std::min(to, from + kMaxCurveSteps);
         size_t first = runs_.size();
-        for (int i = 0; i <= steps; ++i) {
-            double t = a0 + (a1 - a0) * i / steps;
+        for (double i = from; i <= to; ++i) {
+            double t = std::min(start + step * i, start + sweep);
             runs_.push_back(Gdiplus::PointF(static_cast<float>(cx + r * std::cos(t)),
                                             static_cast<float>(cy - r * std::sin(t))));
         }
         runStarts_.push_back(first);
+        runPhases_.push_back(from * chord);
     }
 }
 
 void Painter::Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep)
 {
     runStarts_.clear();
+    runPhases_.clear();
     CurveRuns(cx, cy, r, start, sweep);
     runStarts_.push_back(runs_.size());
     for (size_t run = 0; run + 1 < runStarts_.size(); ++run) {
         size_t from = runStarts_[run], to = runStarts_[run + 1];
-        if (to - from >= 2) Stroke(&runs_[from], to - from, shape.ink, shape.wide, shape.style, 0.0);
+        if (to - from >= 2) Stroke(&runs_[from], to - from, shape.ink, shape.wide, shape.style, runPhases_[run]);
     }
 }
 

@@ -49,6 +49,7 @@ constexpr double kDotRadius = 0.4;  // mm
 // The widest square on screen (pixels) that Sketch fills, and its most samples along a side.
 constexpr double kSketchPixels = 24.0;
 constexpr int kSketchSamples = 16;
+constexpr int kMaxDashParts = 4;
 
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
 double TextWidthEm(const std::wstring& text);
@@ -70,6 +71,9 @@ public:
     // A cell's ink density (samples x samples, mm of line by sample) over its square on paper,
     // at most kSketchPixels wide on screen.
     void Sketch(const float* ink, int samples, double x0, double y0, double size);
+    // How far (pixels) the ink of a stroke reaches beyond its centreline: half the widest pen,
+    // its anti-aliasing and round caps.
+    double Reach() const;
 
 private:
     using Line = SheetLine;
@@ -77,10 +81,16 @@ private:
     float X(double x) const { return static_cast<float>(view_.ScreenX(x)); }
     float Y(double y) const { return static_cast<float>(view_.ScreenY(y)); }
     double WidthPixels(bool wide) const;
-    Gdiplus::Pen& PenOf(Ink ink, bool wide, int style);
+    // How far beyond the view lines are cut and curves walked: the ends there never show.
+    double Margin() const;
+    Gdiplus::Pen& PenOf(Ink ink, bool wide);
+    // The dash pattern of the line style in pixels, dash first (a solid line: one part); returns
+    // its number of parts.
+    int DashPattern(int style, double* pattern) const;
+    void Piece(Ink ink, bool wide);
     Gdiplus::SolidBrush& BrushOf(Ink ink);
     Gdiplus::Font& FontOfSize(float pixels);
-    bool ClipToView(float& x1, float& y1, float& x2, float& y2) const;
+    bool ClipToView(double x1, double y1, double x2, double y2, double& t0, double& t1) const;
     void CurveRuns(float cx, float cy, float r, double start, double sweep);
     void Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep);
     void FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink);
@@ -96,4 +106,6 @@ private:
     float strength_ = 1.0f;
     std::vector<Gdiplus::PointF> runs_; // CurveRuns: the points
     std::vector<size_t> runStarts_;     // where each run starts in runs_
+    std::vector<Gdiplus::PointF> piece_; // Stroke: the dash being drawn
+    std::vector<double> runPhases_;     // how far (pixels) along the curve each run starts
 };

@@ -491,6 +491,9 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
                     std::min(area.y1, clip.y1), true};
     Painter painter(canvas, view, texts_);
     const double k = view.pixelsPerMm;
+    // Shapes are found by their centrelines: the area grows by what their ink reaches beyond.
+    const double reach = painter.Reach() / k;
+    area = PaperBox{area.x0 - reach, area.y0 - reach, area.x1 + reach, area.y1 + reach, true};
     auto lineInArea = [&](const Line& l) {
         return !(std::max(l.x1, l.x2) < area.x0 || std::min(l.x1, l.x2) > area.x1 ||
                  std::max(l.y1, l.y2) < area.y0 || std::min(l.y1, l.y2) > area.y1);
