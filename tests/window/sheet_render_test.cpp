@@ -215,10 +215,10 @@ TEST_F(SheetRender, FollowsWhatCommandsChange)
         PaperBox must = deleted;
         if (step.x1 > step.x0) must = PaperBox{step.x0, step.y0, step.x1, step.y1, true};
         ASSERT_TRUE(must.any) << step.what;
-        EXPECT_LE(changed.x0, must.x0 + 1e-3) << step.what;
-        EXPECT_LE(changed.y0, must.y0 + 1e-3) << step.what;
-        EXPECT_GE(changed.x1, must.x1 - 1e-3) << step.what;
-        EXPECT_GE(changed.y1, must.y1 - 1e-3) << step.what;
+        EXPECT_LE(changed.x0, must.x0) << step.what;
+        EXPECT_LE(changed.y0, must.y0) << step.what;
+        EXPECT_GE(changed.x1, must.x1) << step.what;
+        EXPECT_GE(changed.y1, must.y1) << step.what;
         Sheet fresh;
         fresh.Read(&VekHostWalkDrawing, false);
         EXPECT_EQ(sheet_.ShapeCount(), fresh.ShapeCount()) << step.what;
@@ -361,5 +361,51 @@ TEST_F(Repaint, PansEqualAFullRepaint)
             std::vector<uint32_t> a = Pixels(panned, kW, kH), b = Pixels(full, kW, kH);
             EXPECT_EQ(Mismatches(a, b, 2), 0) << k << " px/mm at (" << spot[0] << ", " << spot[1] << ")";
         }
+    }
+}
+
+// Far out on a big sheet every shape is drawn on its true place: a circle and a line 460 m from
+// the origin, at 1,000 px/mm, have the middle of their strokes within half a pixel of where
+// their centrelines lie.
+TEST_F(Repaint, FarOutShapesLieOnTheirCentrelines)
+{
+    const double cx = 459250.37, cy = 312.61, r = 7.5, lineY = 298.3;
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 0, Json::array({Circle(cx, cy, r), Line(cx - 40, lineY, cx + 40, lineY)}));
+    Show(d);
+    constexpr int kW = 800, kH = 800;
+    ViewTransform view;
+    view.width = kW;
+    view.height = kH;
+    view.pixelsPerMm = 1000.0;
+    // The middle of the ink along a row (or a column) through the centre of the view, in pixels
+    // from the view's centre.
+    auto middle = [&](bool row) {
+        Canvas canvas;
+        canvas.Resize(kW, kH);
+        PaintArea(canvas, view, RECT{0, 0, kW, kH});
+        std::vector<uint32_t> pixels = Pixels(canvas, kW, kH);
+        double ink = 0.0, at = 0.0;
+        for (int i = 0; i < (row ? kW : kH); ++i) {
+            uint32_t p = row ? pixels[static_cast<size_t>(kH / 2) * kW + i] : pixels[static_cast<size_t>(i) * kW + kW / 2];
+            double dark = 255.0 - (p & 0xff);
+            ink += dark;
+            at += dark * (i + 0.5);
+        }
+        EXPECT_GT(ink, 255.0 * 100) << "the stroke is in the view";
+        return at / std::max(ink, 1.0) - (row ? kW : kH) / 2.0;
+    };
+    const struct {
+        const char* what;
+        double x, y;
+        bool row;
+    } spots[] = {{"circle's right", cx + r, cy, true}, {"circle's top", cx, cy + r, false},
+                 {"circle's left", cx - r, cy, true}, {"line", cx + 13.3, lineY, false}};
+    for (const auto& spot : spots) {
+        // A little off the pixels' edges, where wide strokes round either way.
+        view.centreX = spot.x + 0.3 / view.pixelsPerMm;
+        view.centreY = spot.y - 0.3 / view.pixelsPerMm;
+        double expected = spot.row ? view.ScreenX(spot.x) - kW / 2.0 : view.ScreenY(spot.y) - kH / 2.0;
+        EXPECT_NEAR(middle(spot.row), expected, 0.5) << spot.what;
     }
 }

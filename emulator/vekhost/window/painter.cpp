@@ -316,7 +316,7 @@ bool Painter::ClipToView(double x1, double y1, double x2, double y2, double& t0,
 // the view, as runs of a polyline close enough to the curve that no pixel tells them apart. Only
 // the part of the curve that can be seen is walked, so that huge radii cost what small ones do;
 // GDI+ then only ever gets straight lines of moderate coordinates.
-void Painter::CurveRuns(float cx, float cy, float r, double start, double sweep)
+void Painter::CurveRuns(double cx, double cy, double r, double start, double sweep)
 {
     runs_.clear();
     const double margin = Margin();
@@ -359,7 +359,7 @@ void Painter::CurveRuns(float cx, float cy, float r, double start, double sweep)
     }
 }
 
-void Painter::Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep)
+void Painter::Curve(const Shape& shape, double cx, double cy, double r, double start, double sweep)
 {
     runStarts_.clear();
     runPhases_.clear();
@@ -457,14 +457,14 @@ void Painter::Text(const Shape& shape)
 
 void Painter::DrawShape(const Shape& shape)
 {
-    const float* d = shape.d;
+    const double* d = shape.d;
     switch (shape.kind) {
     case Kind::Circle:
     case Kind::Arc: {
-        float cx = X(d[0]), cy = Y(d[1]);
-        float r = static_cast<float>(d[2] * k_);
-        float start = shape.kind == Kind::Arc ? d[3] : 0.0f;
-        float sweep = shape.kind == Kind::Arc ? d[4] : static_cast<float>(2 * kPi);
+        double cx = view_.ScreenX(d[0]), cy = view_.ScreenY(d[1]);
+        double r = d[2] * k_;
+        double start = shape.kind == Kind::Arc ? d[3] : 0.0;
+        double sweep = shape.kind == Kind::Arc ? d[4] : 2 * kPi;
         if (r < 0.75f) {
             canvas_.Blend(static_cast<int>(cx), static_cast<int>(cy), InkColour(shape.ink), 0.7f);
         } else {

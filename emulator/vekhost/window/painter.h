@@ -23,7 +23,7 @@ uint32_t InkColour(Ink ink);
 
 // A straight line on paper.
 struct SheetLine {
-    float x1, y1, x2, y2;
+    double x1, y1, x2, y2;
     int segment;
     Ink ink;
     uint8_t style;
@@ -38,7 +38,7 @@ struct SheetShape {
     Ink ink;
     uint8_t style;
     bool wide;    // Text: centred on its point
-    float d[6];   // Circle cx cy r; Arc cx cy r start sweep; Dot x y; Triangle 3 points;
+    double d[6];  // Circle cx cy r; Arc cx cy r start sweep; Dot x y; Triangle 3 points;
                   // Text x y angle height
     int text = -1;
     int segment = 0;
@@ -91,8 +91,8 @@ private:
     Gdiplus::SolidBrush& BrushOf(Ink ink);
     Gdiplus::Font& FontOfSize(float pixels);
     bool ClipToView(double x1, double y1, double x2, double y2, double& t0, double& t1) const;
-    void CurveRuns(float cx, float cy, float r, double start, double sweep);
-    void Curve(const Shape& shape, float cx, float cy, float r, double start, double sweep);
+    void CurveRuns(double cx, double cy, double r, double start, double sweep);
+    void Curve(const Shape& shape, double cx, double cy, double r, double start, double sweep);
     void FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink);
     void Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool wide, int style, double phase);
     void Text(const Shape& shape);

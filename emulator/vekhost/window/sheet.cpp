@@ -25,7 +25,7 @@ double Upright(double angle)
 // Where a shape lies on paper (a text roughly, from its height and length).
 PaperBox ShapeBox(const Shape& shape, const Sheet& sheet)
 {
-    const float* d = shape.d;
+    const double* d = shape.d;
     PaperBox box;
     switch (shape.kind) {
     case Kind::Circle:
@@ -162,7 +162,7 @@ void Sheet::AddInk(Cell& cell, size_t index, double x1, double y1, double x2, do
 
 void Sheet::AddInkOf(Cell& cell, size_t index, const Shape& shape) const
 {
-    const float* d = shape.d;
+    const double* d = shape.d;
     switch (shape.kind) {
     case Kind::Circle:
     case Kind::Arc: {
@@ -352,8 +352,7 @@ void Sheet::Refresh(Cell& cell, size_t index) const
 
 void Sheet::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
 {
-    Line line{static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
-              segment_, ink, static_cast<uint8_t>(style), wide};
+    Line line{x1, y1, x2, y2, segment_, ink, static_cast<uint8_t>(style), wide};
     if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
         return;
     newLines_.push_back(line);
@@ -371,8 +370,7 @@ void Sheet::AddText(double x, double y, double angle, double height, bool centre
                     const std::wstring& text)
 {
     if (text.empty() || !(height > 0.0)) return;
-    Shape shape{Kind::Text, ink, 0, centred, {static_cast<float>(x), static_cast<float>(y),
-                static_cast<float>(angle), static_cast<float>(height), 0, 0}, static_cast<int>(texts_.size())};
+    Shape shape{Kind::Text, ink, 0, centred, {x, y, angle, height, 0, 0}, static_cast<int>(texts_.size())};
     double size = height / kCapHeight;
     double width = TextWidthEm(text) * size;
     double start = centred ? -width / 2 : 0.0;
@@ -419,9 +417,7 @@ void Sheet::AddDimension(const VekViewItem& item, Ink ink)
         double baseX = tx + ix * arrowLength, baseY = ty + iy * arrowLength;
         double h = arrowWidth / 2;
         Shape arrow{Kind::Triangle, ink, 0, false,
-                    {static_cast<float>(tx), static_cast<float>(ty), static_cast<float>(baseX + nx * h),
-                     static_cast<float>(baseY + ny * h), static_cast<float>(baseX - nx * h),
-                     static_cast<float>(baseY - ny * h)}};
+                    {tx, ty, baseX + nx * h, baseY + ny * h, baseX - nx * h, baseY - ny * h}};
         PaperBox box;
         for (int c = 0; c < 3; ++c) box.Add(arrow.d[2 * c], arrow.d[2 * c + 1]);
         AddShape(arrow, box);
@@ -443,7 +439,7 @@ void Sheet::Take(const VekViewItem& item)
         break;
     case VEK_VIEW_CIRCLE: {
         Shape circle{Kind::Circle, ink, static_cast<uint8_t>(item.style), wide,
-                     {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 0, 0, 0}};
+                     {p[0], p[1], p[2], 0, 0, 0}};
         PaperBox box;
         box.Add(p[0] - p[2], p[1] - p[2]);
         box.Add(p[0] + p[2], p[1] + p[2]);
@@ -456,8 +452,7 @@ void Sheet::Take(const VekViewItem& item)
         if (sweep < 0.0) sweep += 2.0 * kPi;
         if (sweep == 0.0) sweep = 2.0 * kPi;
         Shape arc{Kind::Arc, ink, static_cast<uint8_t>(item.style), wide,
-                  {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[6]),
-                   static_cast<float>(a0), static_cast<float>(sweep), 0}};
+                  {p[0], p[1], p[6], a0, sweep, 0}};
         PaperBox box;
         for (int i = 0; i <= 16; ++i) {
             double t = a0 + sweep * i / 16.0;
@@ -467,7 +462,7 @@ void Sheet::Take(const VekViewItem& item)
         break;
     }
     case VEK_VIEW_DOT: {
-        Shape dot{Kind::Dot, ink, 0, false, {static_cast<float>(p[0]), static_cast<float>(p[1]), 0, 0, 0, 0}};
+        Shape dot{Kind::Dot, ink, 0, false, {p[0], p[1], 0, 0, 0, 0}};
         PaperBox box;
         box.Add(p[0] - kDotRadius, p[1] - kDotRadius);
         box.Add(p[0] + kDotRadius, p[1] + kDotRadius);
