@@ -37,6 +37,7 @@ constexpr uint32_t kDesk = 0xc8ccd2;
 constexpr uint32_t kPaperBorder = 0x808080;
 constexpr double kSheetMargin = 10.0; // mm of white around the content
 constexpr const wchar_t kCaption[] = L"VEK";
+constexpr const wchar_t kCommandRunning[] = L"A command is running. Finish it first.";
 
 struct State {
     DrawingWindowOptions options;
@@ -329,8 +330,19 @@ bool OpenDrawing(const std::wstring& path)
     return true;
 }
 
+// A host runs one command at a time: while one runs (also inside the plug-in's own message pump,
+// where it prepares a batch) the drawing is the command's, and the file commands that would
+// replace it or its path are refused.
+bool FileCommandsRefused()
+{
+    if (!VekHostIsCommandRunning() && g.depth == 0) return false;
+    ShowHostMessage(kCommandRunning);
+    return true;
+}
+
 void OnMenu(int id)
 {
+    if ((id == kFileNew || id == kFileOpen || id == kFileSaveAs) && FileCommandsRefused()) return;
     switch (id) {
     case kFileNew:
         if (!MayLeaveDrawing(Window())) break;
