@@ -6,6 +6,7 @@ results read from the host's dump, its transcript and screenshots of the screen.
 Run by ctest (TILOMER_BIN_DIR, TILOMER_SOURCE_DIR and DISPLAY set)."""
 import json
 import os
+import random
 import shutil
 import subprocess
 import tempfile
@@ -592,22 +593,35 @@ class ViewMoves(WindowCase):
 
 
 class BadInput(WindowCase):
-    def test_a_drawing_that_does_not_open_leaves_the_window_as_it_was(self):
+    def test_a_drawing_that_does_not_open_says_why_and_leaves_the_window_as_it_was(self):
         h = self.host
         good = h.path("bracket.pls")
         shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), good)
-        broken = h.write("broken.pls", '{"format": "vek-drawing", "version": 3, "frames": [')
+        with open(good, encoding="utf-8") as f:
+            text = f.read()
+        bad = {"random.pls": (random.Random(7).randbytes(2048), "binary data, not a drawing file"),
+               "empty.pls": (b"", "the file is empty"),
+               "cut.pls": (text[:len(text) // 2].encode(), "the text ends too soon"),
+               "utf16.pls": (text.encode("utf-16"), "UTF-16 text; drawing files are UTF-8"),
+               "sheet.pls": (b"  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+                             "a DXF file, not a drawing file (scripts/dxf import converts it)")}
+        for name, (content, _) in bad.items():
+            with open(h.path(name), "wb") as f:
+                f.write(content)
         h.start(wine_path(good))
         xdo("mousemove", 20, 60)
         before = steady_screen().region(0, 0, 1024, 768)
-        xdo("key", "alt+f", "o")
-        h.wait_for_window("^Open$")
-        xdo("type", "--delay", 15, wine_path(broken))
-        xdo("key", "Return")
-        h.wait_for_window("^VEK$")
-        self.assertTrue(h.has_line("message: The drawing cannot be opened:\\n" + wine_path(broken)))
-        xdo("key", "Return")
-        h.wait_for_no_window("^VEK$")
+        for name, (_, reason) in bad.items():
+            with self.subTest(file=name):
+                xdo("key", "alt+f", "o")
+                h.wait_for_window("^Open$")
+                xdo("type", "--delay", 15, wine_path(h.path(name)))
+                xdo("key", "Return")
+                message = "message: The drawing cannot be opened:\\n%s\\n%s" % (wine_path(h.path(name)), reason)
+                h.wait_for_window("^VEK$")
+                self.assertTrue(h.has_line(message), "\n".join(h.lines_starting("message: ")))
+                xdo("key", "Return")
+                h.wait_for_no_window("^VEK$")
         self.assertEqual(screen_when(lambda s: s.region(0, 0, 1024, 768) == before).region(0, 0, 1024, 768), before)
         self.assertTrue(h.find_window("^bracket.pls - VEK$"))
         xdo("key", "alt+f", "x")

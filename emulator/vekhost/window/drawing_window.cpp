@@ -322,7 +322,7 @@ void DrawingReplaced()
 bool OpenDrawing(const std::wstring& path)
 {
     if (VekHostOpenDrawing(path.c_str()) != 0) {
-        ShowHostMessage(L"The drawing cannot be opened:\n" + path);
+        ShowHostMessage(L"The drawing cannot be opened:\n" + path + L"\n" + VekHostOpenFailure());
         return false;
     }
     VekHostLog((L"opened: " + path).c_str());
