@@ -16,6 +16,7 @@ constexpr double kFarLineShade = 0.6;
 constexpr double kInkScale = 3.0;
 constexpr int kMaxCurveSteps = 8192;
 constexpr double kLargestGlyph = 2048.0; // em in pixels
+constexpr double kOutlineEm = 256.0;     // larger texts are filled outlines
 constexpr double kWidestOwnStroke = 4.0;  // pixels
 // Lines are cut at whole steps of this many pixels along them: views a little apart then cut
 // them at the same points, and GDI+ draws their edges alike.
@@ -437,6 +438,10 @@ void Painter::Text(const Shape& shape)
         return;
     }
     Gdiplus::Graphics& g = canvas_.Graphics();
+    if (em > kOutlineEm) {
+        Outline(shape, text, em, sx, sy, angle);
+        return;
+    }
     Gdiplus::Font& font = FontOfSize(static_cast<float>(em));
     Gdiplus::FontFamily family;
     font.GetFamily(&family);
@@ -453,6 +458,34 @@ void Painter::Text(const Shape& shape)
     g.DrawString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(start, -ascent), format,
                  &BrushOf(shape.ink));
     g.ResetTransform();
+}
+
+// A large text as the outlines of its glyphs, made at a moderate size and scaled, then filled:
+// what that costs depends on the part of the view the glyphs cover, not on their size, where
+// GDI+ renders large glyphs whole first.
+void Painter::Outline(const Shape& shape, const std::wstring& text, double em, float sx, float sy, double angle)
+{
+    static auto& family = *new Gdiplus::FontFamily(kFont);
+    const Gdiplus::StringFormat* format = Gdiplus::StringFormat::GenericTypographic();
+    const float size = static_cast<float>(kOutlineEm);
+    const float ascent = size * family.GetCellAscent(Gdiplus::FontStyleRegular) /
+                         std::max<float>(1.0f, family.GetEmHeight(Gdiplus::FontStyleRegular));
+    Gdiplus::GraphicsPath path;
+    path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, Gdiplus::FontStyleRegular, size,
+                   Gdiplus::PointF(0.0f, -ascent), format);
+    float start = 0.0f;
+    if (shape.wide) {
+        Gdiplus::RectF box;
+        path.GetBounds(&box);
+        start = -(box.X + box.Width / 2);
+    }
+    Gdiplus::Matrix place;
+    place.Translate(sx, sy);
+    place.Rotate(static_cast<float>(-angle * 180.0 / kPi));
+    place.Scale(static_cast<float>(em / kOutlineEm), static_cast<float>(em / kOutlineEm));
+    place.Translate(start, 0.0f);
+    path.Transform(&place);
+    canvas_.Graphics().FillPath(&BrushOf(shape.ink), &path);
 }
 
 void Painter::DrawShape(const Shape& shape)

@@ -96,6 +96,7 @@ private:
     void FillClipped(std::vector<Gdiplus::PointF> polygon, Ink ink);
     void Stroke(const Gdiplus::PointF* points, size_t count, Ink ink, bool wide, int style, double phase);
     void Text(const Shape& shape);
+    void Outline(const Shape& shape, const std::wstring& text, double em, float sx, float sy, double angle);
 
     Canvas& canvas_;
     const ViewTransform& view_;
