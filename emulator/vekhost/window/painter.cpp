@@ -1,5 +1,7 @@
 #include "painter.h"
 
+#include "model/line_styles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,20 +33,6 @@ Gdiplus::Color GdiColour(uint32_t rgb)
     return Gdiplus::Color(255, (rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 
-// Dash patterns by line style: lengths on paper in mm, dash first, then gap, dash, gap.
-struct DashStyle {
-    int style;
-    int parts;
-    double mm[4];
-};
-constexpr DashStyle kDashes[] = {{2, 2, {3.0, 1.5}}, {5, 4, {6.0, 1.5, 1.0, 1.5}}};
-
-const DashStyle* FindDash(int style)
-{
-    for (const DashStyle& dash : kDashes)
-        if (dash.style == style) return &dash;
-    return nullptr;
-}
 
 } // namespace
 
@@ -197,7 +185,7 @@ void Painter::DrawLine(const Line& line)
 int Painter::DashPattern(int style, double* pattern) const
 {
     pattern[0] = 1e300;
-    const DashStyle* dash = FindDash(style);
+    const LineStyleDashes* dash = DashesOf(style);
     if (!dash) return 1;
     for (int i = 0; i < dash->parts; ++i) {
         pattern[i] = dash->mm[i] * k_;

@@ -49,7 +49,7 @@ constexpr double kDotRadius = 0.4;  // mm
 // The widest square on screen (pixels) that Sketch fills, and its most samples along a side.
 constexpr double kSketchPixels = 24.0;
 constexpr int kSketchSamples = 16;
-constexpr int kMaxDashParts = 4;
+constexpr int kMaxDashParts = 4; // as many as a line style has at most
 
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
 double TextWidthEm(const std::wstring& text);
