@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <thread>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kGridCells = 256;      // along the longer side of the extent
 constexpr double kCoarsePixels = 6.0; // cells narrower than this on screen show their coarse sketch
+// Shapes put into cells in threads from this many on, in at most so many threads.
+constexpr size_t kThreadedItems = 16384;
+constexpr unsigned kMaxThreads = 8;
 
 using Line = Sheet::Line;
 using Shape = Sheet::Shape;
@@ -212,44 +216,64 @@ void Sheet::Distribute()
         if (counts[c * 2]) cells_[c].lines.reserve(cells_[c].lines.size() + counts[c * 2]);
         if (counts[c * 2 + 1]) cells_[c].shapes.reserve(cells_[c].shapes.size() + counts[c * 2 + 1]);
     }
-    // The cells of each segment, noted once per run of its shapes in a cell.
-    std::vector<std::pair<int, uint32_t>> held;
-    auto note = [&](int segment, uint32_t cell) {
-        if (segment < 0 || stamp_[cell] == segment) return;
-        stamp_[cell] = segment;
-        held.emplace_back(segment, cell);
+    // Into their cells: a large read in threads that each take the cells of their own share
+    // (a cell's shapes keep their order). The cells of each segment are noted once per run of
+    // its shapes in a cell.
+    const size_t items = newLines_.size() + newShapes_.size();
+    const unsigned shares = items < kThreadedItems ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    std::vector<std::vector<std::pair<int, uint32_t>>> helds(shares);
+    std::vector<PaperBox> covered(shares);
+    auto place = [&](unsigned share) {
+        auto& held = helds[share];
+        PaperBox& changed = covered[share];
+        auto note = [&](int segment, uint32_t cell) {
+            if (segment < 0 || stamp_[cell] == segment) return;
+            stamp_[cell] = segment;
+            held.emplace_back(segment, cell);
+        };
+        for (size_t i = 0; i < newLines_.size(); ++i) {
+            uint32_t index = lineCells[i];
+            if (index % shares != share) continue;
+            const Line& l = newLines_[i];
+            Cell& cell = cells_[index];
+            PaperBox box = LineBox(l);
+            cell.box.Add(box);
+            changed.Add(box);
+            if (isLong(box)) {
+                cell.longLines.push_back(l);
+            } else {
+                cell.lines.push_back(l);
+                AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+                cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+            }
+            note(l.segment, index);
+        }
+        for (size_t i = 0; i < newShapes_.size(); ++i) {
+            uint32_t index = shapeCells[i];
+            if (index % shares != share) continue;
+            const Shape& s = newShapes_[i];
+            const PaperBox& box = newBoxes_[i];
+            Cell& cell = cells_[index];
+            cell.box.Add(box);
+            changed.Add(box);
+            if (s.kind != Kind::Text && isLong(box)) {
+                cell.longShapes.push_back(s);
+            } else {
+                cell.shapes.push_back(s);
+                AddInkOf(cell, index, s);
+                cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+            }
+            note(s.segment, index);
+        }
     };
-    for (size_t i = 0; i < newLines_.size(); ++i) {
-        const Line& l = newLines_[i];
-        uint32_t index = lineCells[i];
-        Cell& cell = cells_[index];
-        PaperBox box = LineBox(l);
-        cell.box.Add(box);
-        changed_.Add(box);
-        if (isLong(box)) {
-            cell.longLines.push_back(l);
-        } else {
-            cell.lines.push_back(l);
-            AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
-            cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
-        }
-        note(l.segment, index);
-    }
-    for (size_t i = 0; i < newShapes_.size(); ++i) {
-        const Shape& s = newShapes_[i];
-        const PaperBox& box = newBoxes_[i];
-        uint32_t index = shapeCells[i];
-        Cell& cell = cells_[index];
-        cell.box.Add(box);
-        changed_.Add(box);
-        if (s.kind != Kind::Text && isLong(box)) {
-            cell.longShapes.push_back(s);
-        } else {
-            cell.shapes.push_back(s);
-            AddInkOf(cell, index, s);
-            cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
-        }
-        note(s.segment, index);
+    std::vector<std::thread> threads;
+    for (unsigned share = 1; share < shares; ++share) threads.emplace_back(place, share);
+    place(0);
+    for (std::thread& thread : threads) thread.join();
+    std::vector<std::pair<int, uint32_t>> held;
+    for (unsigned share = 0; share < shares; ++share) {
+        changed_.Add(covered[share]);
+        held.insert(held.end(), helds[share].begin(), helds[share].end());
     }
     for (const auto& [segment, cell] : held) stamp_[cell] = -1;
     for (size_t c = 0; c < cells_.size(); ++c)
