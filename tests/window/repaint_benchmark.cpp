@@ -88,6 +88,15 @@ void RepaintArea(Canvas& back, const ViewTransform& view, const Sheet& sheet, RE
     back.ClearClip();
 }
 
+// The time of a repaint of the whole view, in ms.
+double FullRepaint(Canvas& back, const ViewTransform& view, const Sheet& sheet, const Clock& clock)
+{
+    double t = clock.Ms();
+    back.Fill(0xc8ccd2);
+    sheet.Draw(back, view, view.Visible());
+    return clock.Ms() - t;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -145,10 +154,7 @@ int wmain(int argc, wchar_t** argv)
             double best = 1e9, total = 0.0;
             const int runs = 5;
             for (int r = 0; r < runs; ++r) {
-                t = clock.Ms();
-                back.Fill(0xc8ccd2);
-                sheet.Draw(back, view, view.Visible());
-                double ms = clock.Ms() - t;
+                double ms = FullRepaint(back, view, sheet, clock);
                 best = std::min(best, ms);
                 total += ms;
             }
@@ -177,10 +183,7 @@ int wmain(int argc, wchar_t** argv)
                 for (size_t i = 0; i < texts.size() && count < 40; i += std::max<size_t>(1, texts.size() / 40), ++count) {
                     view.centreX = texts[i].x + texts[i].height * 0.4;
                     view.centreY = texts[i].y + texts[i].height * 0.4;
-                    t = clock.Ms();
-                    back.Fill(0xc8ccd2);
-                    sheet.Draw(back, view, view.Visible());
-                    double ms = clock.Ms() - t;
+                    double ms = FullRepaint(back, view, sheet, clock);
                     worst = std::max(worst, ms);
                     total += ms;
                 }
