@@ -359,6 +359,22 @@ class ManualPlacement(WindowCase):
         self.assertEqual(shot.count(PREVIEW, 0, 42, 990, 700), 0)
         self.assertGreater(shot.count(PREVIEW, 1000, 600, 1012, 630), 4)
 
+    def test_a_deep_zoom_leaves_no_wide_preview_stroke_behind(self):
+        # Twenty notches in: the preview's lines are many pixels wide, and each motion repaints
+        # where their ink was, not only where their centrelines were.
+        xdo("mousemove", 500, 400)
+        screen_when(lambda s: s.count(PREVIEW, 500, 388, 512, 400) > 4)
+        for _ in range(20):
+            xdo("click", 4)
+        time.sleep(0.5)
+        for x, y in ((540, 360), (600, 330), (660, 300)):
+            xdo("mousemove", x, y)
+            # The box hangs right of and above the cursor: nothing of it is left of or below it.
+            clean = lambda s: s.count(PREVIEW, 180, 50, x - 40, 640) == 0 and s.count(PREVIEW, x, y - 30, x + 30, y) > 4
+            shot = screen_when(clean, timeout=8)
+            self.assertEqual(shot.count(PREVIEW, 180, 50, x - 40, 640), 0, "preview left behind at %d, %d" % (x, y))
+            self.assertGreater(shot.count(PREVIEW, x, y - 30, x + 30, y), 4)
+
     def place_all(self):
         for number, point in enumerate([(300, 500), (520, 300), (700, 520)]):
             xdo("mousemove", *point)

@@ -190,10 +190,11 @@ RECT PreviewScreenRect()
     RECT r = {0, 0, 0, 0};
     if (g.preview.Empty()) return r;
     const PaperBox& b = g.preview.Extent();
-    r.left = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenX(b.x0)))) - 4;
-    r.right = static_cast<LONG>(std::ceil(std::min<double>(g.view.width + 1, g.view.ScreenX(b.x1)))) + 4;
-    r.top = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenY(b.y1)))) - 4;
-    r.bottom = static_cast<LONG>(std::ceil(std::min<double>(g.view.height + 1, g.view.ScreenY(b.y0)))) + 4;
+    const LONG m = static_cast<LONG>(std::ceil(InkReach(g.view.pixelsPerMm))) + 4;
+    r.left = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenX(b.x0)))) - m;
+    r.right = static_cast<LONG>(std::ceil(std::min<double>(g.view.width + 1, g.view.ScreenX(b.x1)))) + m;
+    r.top = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenY(b.y1)))) - m;
+    r.bottom = static_cast<LONG>(std::ceil(std::min<double>(g.view.height + 1, g.view.ScreenY(b.y0)))) + m;
     if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
     return r;
 }
@@ -258,10 +259,11 @@ void DrawingChanged(const PaperBox& changed)
         return;
     }
     // A margin for pens, arrow heads and anti-aliasing.
-    RECT r = {static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenX(changed.x0)))) - 4,
-              static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenY(changed.y1)))) - 4,
-              static_cast<LONG>(std::ceil(std::min(g.view.width + 8.0, g.view.ScreenX(changed.x1)))) + 4,
-              static_cast<LONG>(std::ceil(std::min(g.view.height + 8.0, g.view.ScreenY(changed.y0)))) + 4};
+    const LONG m = static_cast<LONG>(std::ceil(InkReach(g.view.pixelsPerMm))) + 4;
+    RECT r = {static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenX(changed.x0)))) - m,
+              static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenY(changed.y1)))) - m,
+              static_cast<LONG>(std::ceil(std::min(g.view.width + 8.0, g.view.ScreenX(changed.x1)))) + m,
+              static_cast<LONG>(std::ceil(std::min(g.view.height + 8.0, g.view.ScreenY(changed.y0)))) + m};
     if (r.left >= r.right || r.top >= r.bottom) return;
     RenderBack(&r);
     InvalidateRect(Window(), &r, FALSE);

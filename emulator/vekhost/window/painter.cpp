@@ -64,9 +64,9 @@ double Painter::WidthPixels(bool wide) const
     return (wide ? kFigureLine : kThinLine) * k_;
 }
 
-double Painter::Reach() const
+double InkReach(double pixelsPerMm)
 {
-    return std::max(1.0, WidthPixels(true)) / 2 + 2.0;
+    return std::max(1.0, kFigureLine * pixelsPerMm) / 2 + 2.0;
 }
 
 double Painter::Margin() const

@@ -51,6 +51,10 @@ constexpr double kSketchPixels = 24.0;
 constexpr int kSketchSamples = 16;
 constexpr int kMaxDashParts = 4; // as many as a line style has at most
 
+// How far (pixels) the ink of any stroke reaches beyond its centreline at the zoom: half the
+// widest pen, its anti-aliasing and round caps.
+double InkReach(double pixelsPerMm);
+
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
 double TextWidthEm(const std::wstring& text);
 
@@ -71,9 +75,8 @@ public:
     // A cell's ink density (samples x samples, mm of line by sample) over its square on paper,
     // at most kSketchPixels wide on screen.
     void Sketch(const float* ink, int samples, double x0, double y0, double size);
-    // How far (pixels) the ink of a stroke reaches beyond its centreline: half the widest pen,
-    // its anti-aliasing and round caps.
-    double Reach() const;
+    // InkReach at the view's zoom.
+    double Reach() const { return InkReach(k_); }
 
 private:
     using Line = SheetLine;
