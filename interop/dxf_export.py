@@ -36,10 +36,20 @@ DXF_VERSION = "R2010"
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
 TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
 DIMENSION_STYLE = "TILOMER"
-# The host's window draws style 2 as 3 mm dashes with 1.5 mm gaps and style 5 as 6 mm dashes,
-# 1 mm dots and 1.5 mm gaps, on paper: the same patterns in paper mm (total length first).
-LINETYPES = {2: ("DASHED", "Dashed __ __ __", [4.5, 3.0, -1.5]),
-             5: ("DASHDOT", "Dash dot ____ . ____ .", [10.0, 6.0, -1.5, 1.0, -1.5])}
+# The host's line styles that are drawn dashed (emulator/model/line_styles.csv, which the host's
+# window reads too): style -> (linetype name, description, pattern in paper mm, total first).
+LINE_STYLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "emulator", "model",
+                           "line_styles.csv")
+
+
+def _linetypes():
+    with open(LINE_STYLES, encoding="utf-8") as f:
+        rows = [line.strip().split(",") for line in f if line[:1].isdigit()]
+    return {int(r[0]): (r[1], r[2], [sum(map(float, r[3:]))] +
+                        [float(v) * (-1 if i % 2 else 1) for i, v in enumerate(r[3:])]) for r in rows}
+
+
+LINETYPES = _linetypes()
 FRAME_NAMES = {1: "figure", 2: "title"}
 # Handles of the streamed entities start here, far above those of the document around them.
 FIRST_HANDLE = 0x10000000

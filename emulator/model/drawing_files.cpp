@@ -1,5 +1,7 @@
 #include "model/drawing_files.h"
 
+#include <windows.h>
+
 #include <iterator>
 #include <optional>
 
@@ -115,6 +117,17 @@ void Replace(Drawing drawing, std::optional<FileOrigin> origin)
         g_kept.reset();
 }
 
+// Why a file could not be read.
+std::string UnreadableReason(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "there is no such file";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "it is a folder";
+    return "the file cannot be read";
+}
+
 } // namespace
 
 bool LoadDrawingFile(const std::wstring& path, Drawing& out)
@@ -123,10 +136,13 @@ bool LoadDrawingFile(const std::wstring& path, Drawing& out)
     return !path.empty() && ReadWholeFile(path, text) && ParseDrawingJson(text, out);
 }
 
-bool OpenDrawingFile(const std::wstring& path)
+bool OpenDrawingFile(const std::wstring& path, std::string* why)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (why)
+            *why = "no file was named";
         return false;
+    }
     Drawing loaded;
     FileOrigin origin;
     FileStamp stamp;
@@ -138,7 +154,12 @@ bool OpenDrawingFile(const std::wstring& path)
         if (stamp.size > kBigFile)
             g_kept.reset();
         std::string text;
-        if (!ReadWholeFile(path, text, &stamp) || !ParseDrawingJson(text, loaded))
+        if (!ReadWholeFile(path, text, &stamp)) {
+            if (why)
+                *why = UnreadableReason(path);
+            return false;
+        }
+        if (!ParseDrawingJson(text, loaded, why))
             return false;
         origin = OriginOf(loaded, stamp);
     }

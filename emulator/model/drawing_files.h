@@ -11,8 +11,9 @@ namespace model {
 bool LoadDrawingFile(const std::wstring& path, Drawing& out);
 
 // Makes the file the open drawing: its path is path, frame 1 current, nothing modified. False
-// when it cannot be loaded; the open drawing is then exactly as it was.
-bool OpenDrawingFile(const std::wstring& path);
+// when it cannot be loaded; the open drawing is then exactly as it was, and why (when given)
+// says what kept the file from opening.
+bool OpenDrawingFile(const std::wstring& path, std::string* why = nullptr);
 
 // An empty drawing without a path: scales 1, frame 1 current, nothing modified.
 void OpenNewDrawing();

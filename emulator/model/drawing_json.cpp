@@ -21,6 +21,27 @@ using Kind = JsonCursor::Kind;
 
 // --- reading ----------------------------------------------------------------------------------
 
+// Why text the reader refused is no drawing: what kind of file it looks like where that is
+// plain from its first bytes, else the reader's own reason.
+std::string WhatTextIs(std::string_view text, const char* reason)
+{
+    if (text.empty())
+        return "the file is empty";
+    const std::string_view head = text.substr(0, 4096);
+    const bool zeroPairs = head.size() >= 4 && ((head[0] == '\0' && head[2] == '\0') || (head[1] == '\0' && head[3] == '\0'));
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" || zeroPairs)
+        return "UTF-16 text; drawing files are UTF-8";
+    size_t first = head.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && head[first] == '0') {
+        size_t name = head.find_first_not_of(" \t\r\n", first + 1);
+        if (name != std::string_view::npos && head.substr(name, 7) == "SECTION")
+            return "a DXF file, not a drawing file (scripts/dxf import converts it)";
+    }
+    if (head.find('\0') != std::string_view::npos)
+        return "binary data, not a drawing file";
+    return reason;
+}
+
 [[noreturn]] void Refuse(const char* why)
 {
     throw JsonError(why);
@@ -623,7 +644,7 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
     return true;
 }
 
-bool ParseDrawingJson(const std::string& text, Drawing& out)
+bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why)
 {
     // Editors on Windows may begin a UTF-8 file with a byte-order mark.
     std::string_view body = text;
@@ -633,7 +654,9 @@ bool ParseDrawingJson(const std::string& text, Drawing& out)
     try {
         JsonCursor r(body);
         ReadDrawing(r, d);
-    } catch (const JsonError&) {
+    } catch (const JsonError& e) {
+        if (why)
+            *why = WhatTextIs(body, e.what());
         return false;
     }
     out = std::move(d);

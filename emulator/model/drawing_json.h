@@ -17,7 +17,8 @@ bool WriteDrawingJson(const Drawing& drawing, int version, bool dump, std::strin
 
 // Reads file text into a new drawing (numbered from the model's counters; frame 1 current, not
 // modified, no path). False for anything that is not a complete drawing of a known version;
-// out is then unchanged.
-bool ParseDrawingJson(const std::string& text, Drawing& out);
+// out is then unchanged and why (when given) says what is wrong with the text: "the file is
+// empty", "UTF-16 text ...", "a DXF file ...", "the text ends too soon", "not a drawing file".
+bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why = nullptr);
 
 } // namespace model

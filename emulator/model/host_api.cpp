@@ -5,12 +5,29 @@
 #include "model/drawing_json.h"
 #include "model/file_io.h"
 #include "model/model.h"
+#include "model/text.h"
+
+namespace {
+
+std::wstring g_openFailure;
+
+} // namespace
 
 extern "C" {
 
 VEKAPI int VekHostOpenDrawing(const wchar_t* path)
 {
-    return path && model::OpenDrawingFile(path) ? VEK_OK : VEK_FAILURE;
+    std::string why = "no file was named";
+    bool opened = path && model::OpenDrawingFile(path, &why);
+    g_openFailure.clear();
+    if (!opened)
+        model::FromUtf8(why, g_openFailure);
+    return opened ? VEK_OK : VEK_FAILURE;
+}
+
+VEKAPI const wchar_t* VekHostOpenFailure(void)
+{
+    return g_openFailure.c_str();
 }
 
 VEKAPI void VekHostNewDrawing(void)

@@ -11,6 +11,9 @@ extern "C" {
 // Opens a drawing file as the drawing the user works on. 0, or -1 when it cannot be loaded (the
 // open drawing then stays as it was).
 VEKAPI int VekHostOpenDrawing(const wchar_t* path);
+// Why the last VekHostOpenDrawing that failed could not open its file ("the text ends too soon",
+// "there is no such file", ...); valid until the next call of VekHostOpenDrawing.
+VEKAPI const wchar_t* VekHostOpenFailure(void);
 // Opens an empty drawing that has no path yet (scale 1, frame scale 1, frame 1 current).
 VEKAPI void VekHostNewDrawing(void);
 // Makes an unsaved change to the open drawing.

@@ -9,6 +9,7 @@
 #include "model/file_io.h"
 #include "model/geometry.h"
 #include "model/host_drawing_api.h"
+#include "model/line_styles.h"
 #include "model/model.h"
 #include "model/text.h"
 
@@ -196,10 +197,12 @@ private:
     {
         std::string a = " stroke=\"" + std::string(s.colour) + "\" stroke-width=\"" +
                         Num(s.width) + "\"";
-        if (s.style == 2)
-            a += " stroke-dasharray=\"3 1.5\"";
-        else if (s.style == 5)
-            a += " stroke-dasharray=\"6 1.5 1 1.5\"";
+        if (const LineStyleDashes* dashes = DashesOf(s.style)) {
+            a += " stroke-dasharray=\"";
+            for (int i = 0; i < dashes->parts; ++i)
+                a += (i ? " " : "") + Num(dashes->mm[i]);
+            a += "\"";
+        }
         return a;
     }
 

@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "canvas.h"
 #include "host/VekLib.h"
 #include "model/host_drawing_api.h"
 #include "model/host_view_api.h"
-#include "sheet_render.h"
+#include "sheet.h"
 #include "support/drawing_fixture.h"
 #include "view_transform.h"
 
@@ -23,7 +24,7 @@ using namespace testdrawing;
 
 namespace {
 
-constexpr int kBatch = 999;
+constexpr int kFullBatch = 999;
 constexpr int kColumns = 37;
 constexpr double kCellWidth = 450.0;
 constexpr double kCellHeight = 320.0;
@@ -87,10 +88,21 @@ void RepaintArea(Canvas& back, const ViewTransform& view, const Sheet& sheet, RE
     back.ClearClip();
 }
 
+// The time of a repaint of the whole view, in ms.
+double FullRepaint(Canvas& back, const ViewTransform& view, const Sheet& sheet, const Clock& clock)
+{
+    double t = clock.Ms();
+    back.Fill(0xc8ccd2);
+    sheet.Draw(back, view, view.Visible());
+    return clock.Ms() - t;
+}
+
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
+    // A smaller sheet for a quick look: window_repaint_benchmark.exe COUNT
+    const int kBatch = argc > 1 ? std::max(1, _wtoi(argv[1])) : kFullBatch;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartupInput input;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
@@ -142,16 +154,44 @@ int wmain()
             double best = 1e9, total = 0.0;
             const int runs = 5;
             for (int r = 0; r < runs; ++r) {
-                t = clock.Ms();
-                back.Fill(0xc8ccd2);
-                sheet.Draw(back, view, view.Visible());
-                double ms = clock.Ms() - t;
+                double ms = FullRepaint(back, view, sheet, clock);
                 best = std::min(best, ms);
                 total += ms;
             }
             char what[96];
             std::snprintf(what, sizeof what, "full repaint at %gx the fit view (best / mean of %d)", zoom, runs);
             std::printf("  %-52s %9.2f ms / %.2f ms\n", what, best, total / runs);
+        }
+
+        {
+            // Deep zooms onto texts (the notes and the title block's): a wheel notch there repaints
+            // the view, with glyphs many times larger than it.
+            struct Spot {
+                double x, y, height;
+            };
+            std::vector<Spot> texts;
+            VekHostWalkDrawing(
+                [](const VekViewItem* item, void* context) {
+                    if (item->kind == VEK_VIEW_COMMENT && item->segment % 97 == 0)
+                        static_cast<std::vector<Spot>*>(context)->push_back({item->p[0], item->p[1], item->height});
+                },
+                &texts);
+            for (double k : {380.0, 450.0, 530.0}) {
+                view.pixelsPerMm = k;
+                double worst = 0.0, total = 0.0;
+                int count = 0;
+                for (size_t i = 0; i < texts.size() && count < 40; i += std::max<size_t>(1, texts.size() / 40), ++count) {
+                    view.centreX = texts[i].x + texts[i].height * 0.4;
+                    view.centreY = texts[i].y + texts[i].height * 0.4;
+                    double ms = FullRepaint(back, view, sheet, clock);
+                    worst = std::max(worst, ms);
+                    total += ms;
+                }
+                char what[96];
+                std::snprintf(what, sizeof what, "full repaint on a text at %g px/mm (worst / mean of %d)", k, count);
+                std::printf("  %-52s %9.2f ms / %.2f ms\n", what, worst, total / std::max(count, 1));
+            }
+            view.Fit(sheet.Extent());
         }
 
         // A placement: one more drawing inserted beside the sheet's last, then what the window does

@@ -13,7 +13,7 @@
 #include "canvas.h"
 #include "model/host_drawing_api.h"
 #include "model/host_view_api.h"
-#include "sheet_render.h"
+#include "sheet.h"
 #include "support/drawing_fixture.h"
 #include "view_transform.h"
 
@@ -172,6 +172,8 @@ TEST_F(SheetRender, FollowsWhatCommandsChange)
         std::function<void()> run;
         double x0, y0, x1, y1; // paper that must be reported changed
     };
+    // The paper of the segment the delete takes away, from the host's walk before it goes.
+    PaperBox deleted;
     const Step steps[] = {
         {"insert", [&] { ASSERT_EQ(VekFilInsertCadDrawing2(part.c_str(), {1400, 10}, 0.0, 3, 0), VEK_OK); },
          1430, 90, 1790, 270},
@@ -182,6 +184,27 @@ TEST_F(SheetRender, FollowsWhatCommandsChange)
              VekIdEntry entry;
              ASSERT_EQ(VekIddGetHeadApIdData(handle, &entry), 0);
              VekIddCloseApIdData(handle);
+             struct Find {
+                 int segment;
+                 PaperBox* box;
+             } find{entry.segment, &deleted};
+             VekHostWalkDrawing(
+                 [](const VekViewItem* item, void* context) {
+                     auto* f = static_cast<Find*>(context);
+                     if (item->segment != f->segment) return;
+                     // Points the shape passes through: ends, a circle's extremes, text anchors.
+                     const double* p = item->p;
+                     switch (item->kind) {
+                     case VEK_VIEW_LINE: f->box->Add(p[0], p[1]); f->box->Add(p[2], p[3]); break;
+                     case VEK_VIEW_CIRCLE: f->box->Add(p[0] - p[2], p[1] - p[2]); f->box->Add(p[0] + p[2], p[1] + p[2]); break;
+                     case VEK_VIEW_ARC: f->box->Add(p[2], p[3]); f->box->Add(p[4], p[5]); break;
+                     case VEK_VIEW_DIMENSION:
+                         for (int i = 0; i < item->pointCount && i < 3; ++i) f->box->Add(p[2 * i], p[2 * i + 1]);
+                         break;
+                     default: f->box->Add(p[0], p[1]); break;
+                     }
+                 },
+                 &find);
              ASSERT_EQ(VekSgmDeleteSegment(entry.segment), VEK_OK);
          }, 0, 0, 0, 0},
     };
@@ -189,12 +212,13 @@ TEST_F(SheetRender, FollowsWhatCommandsChange)
         step.run();
         PaperBox changed = sheet_.Update();
         ASSERT_TRUE(changed.any) << step.what;
-        if (step.x1 > step.x0) {
-            EXPECT_LE(changed.x0, step.x0) << step.what;
-            EXPECT_LE(changed.y0, step.y0) << step.what;
-            EXPECT_GE(changed.x1, step.x1) << step.what;
-            EXPECT_GE(changed.y1, step.y1) << step.what;
-        }
+        PaperBox must = deleted;
+        if (step.x1 > step.x0) must = PaperBox{step.x0, step.y0, step.x1, step.y1, true};
+        ASSERT_TRUE(must.any) << step.what;
+        EXPECT_LE(changed.x0, must.x0) << step.what;
+        EXPECT_LE(changed.y0, must.y0) << step.what;
+        EXPECT_GE(changed.x1, must.x1) << step.what;
+        EXPECT_GE(changed.y1, must.y1) << step.what;
         Sheet fresh;
         fresh.Read(&VekHostWalkDrawing, false);
         EXPECT_EQ(sheet_.ShapeCount(), fresh.ShapeCount()) << step.what;
@@ -212,3 +236,176 @@ TEST_F(SheetRender, FollowsWhatCommandsChange)
 }
 
 } // namespace
+
+// --- partial repaints -------------------------------------------------------------------------
+
+// The window's own drawing of a small sheet of every kind of stroke, at a view of its own.
+class Repaint : public SheetRender {
+protected:
+    void SetUp() override {}
+
+    // Opens the drawing and reads it.
+    void Show(const Json& drawing)
+    {
+        OpenDrawing(folder_.File(L"strokes.pls"), drawing);
+        sheet_.Read(&VekHostWalkDrawing, false);
+    }
+
+    // The paper of the screen rectangle, a pixel more on every side, as the window asks for it.
+    static PaperBox PaperOf(const ViewTransform& view, RECT r)
+    {
+        PaperBox clip;
+        clip.Add(view.PaperX(r.left - 1), view.PaperY(r.top - 1));
+        clip.Add(view.PaperX(r.right + 1), view.PaperY(r.bottom + 1));
+        return clip;
+    }
+    void PaintArea(Canvas& canvas, const ViewTransform& view, RECT r) const
+    {
+        canvas.SetClip(r);
+        canvas.FillRect(r.left, r.top, r.right, r.bottom, 0xffffff);
+        sheet_.Draw(canvas, view, PaperOf(view, r));
+        canvas.Graphics().Flush(Gdiplus::FlushIntentionSync);
+        canvas.ClearClip();
+    }
+    // Pans as the window does: the picture moved, the strips that came into view painted.
+    void PanBy(Canvas& canvas, ViewTransform& view, int dx, int dy) const
+    {
+        view.Pan(dx, dy);
+        canvas.Scroll(dx, dy);
+        if (dx != 0)
+            PaintArea(canvas, view, dx > 0 ? RECT{0, 0, dx, view.height} : RECT{view.width + dx, 0, view.width, view.height});
+        if (dy != 0)
+            PaintArea(canvas, view, dy > 0 ? RECT{0, 0, view.width, dy} : RECT{0, view.height + dy, view.width, view.height});
+    }
+    static std::vector<uint32_t> Pixels(const Canvas& canvas, int width, int height)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        GdiFlush();
+        GetDIBits(canvas.Dc(), static_cast<HBITMAP>(GetCurrentObject(canvas.Dc(), OBJ_BITMAP)), 0, height,
+                  pixels.data(), &info, DIB_RGB_COLORS);
+        return pixels;
+    }
+    // Pixels of the two pictures whose colours differ by more than `levels` in a channel.
+    static int Mismatches(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int levels)
+    {
+        int mismatches = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((a[i] >> shift) & 0xff) - static_cast<int>((b[i] >> shift) & 0xff)) >
+                    levels) {
+                    ++mismatches;
+                    break;
+                }
+        return mismatches;
+    }
+};
+
+// Every kind of stroke the window draws, figure lines wide and dimensions thin, solid, dashed
+// and dash-dotted, and texts.
+Json Strokes()
+{
+    Json d = EmptyDrawing();
+    auto styled = [](Json element, int style) {
+        element["style"] = style;
+        return element;
+    };
+    AddSegment(d, 1, 0, Json::array({Line(0, 0, 120, 0), Line(0, 0, 0, 80), Line(0, 0, 120, 80.3),
+                                     styled(Line(0, 10, 120, 14), 2), styled(Line(0, 20, 120, 26), 5),
+                                     styled(Line(60, -10, 61, 90), 2)}));
+    AddSegment(d, 1, 0, Json::array({Circle(30, 50, 12.5), styled(Circle(90, 50, 9.2), 5),
+                                     Arc(60, 40, 90, 40, 60, 70, 30), styled(Arc(60, 40, 30, 40, 60, 10, 30), 2),
+                                     Json{{"polyline", Json::array({Json::array({5, 70}), Json::array({20, 75}),
+                                                                    Json::array({35, 68}), Json::array({50, 78})})}},
+                                     styled(Json{{"polyline", Json::array({Json::array({70, 70}), Json::array({85, 78}),
+                                                                           Json::array({100, 66})})}}, 2)}));
+    AddSegment(d, 1, 1, Json::array({Dimension(16, {0.0, 0.0}, {120.0, 0.0}, {60.0, -8.0})}));
+    AddSegment(d, 1, 2, Json::array({Comment("Strokes 1:1", 8, 30, 3.5), Comment("큰 글자", 70, 4, 6.0)}));
+    return d;
+}
+
+// A picture moved by pans in several steps, with only the strips that came into view painted,
+// equals a full repaint at the end, at zooms from the fit view to 1,000 px/mm, on every kind of
+// stroke: no stroke is cut where it reaches into a strip from outside it. Anti-aliasing may
+// round a level apart; a stroke cut short differs by far more.
+TEST_F(Repaint, PansEqualAFullRepaint)
+{
+    Show(Strokes());
+    constexpr int kW = 400, kH = 300;
+    const int steps[][2] = {{3, 0}, {0, -3}, {7, 5}, {-11, 4}, {3, 3}, {-40, -30}, {2, -1}, {25, 0}};
+    // Views on the spots where partial repaints go wrong: a wide line, an arc's outer edge, a
+    // circle's edge, a dashed line, a text, a corner where lines meet.
+    const double spots[][2] = {{60, 40}, {60, 70.2}, {17.5, 50}, {60, 12}, {12, 31}, {0, 0}, {78, 7}};
+    ViewTransform view;
+    view.width = kW;
+    view.height = kH;
+    view.Fit(sheet_.Extent());
+    const double fit = view.pixelsPerMm;
+    for (double k : {fit, 13.0, 32.0, 193.0, 530.0, 1000.0}) {
+        for (const auto& spot : spots) {
+            view.pixelsPerMm = k;
+            view.centreX = spot[0];
+            view.centreY = spot[1];
+            Canvas panned, full;
+            panned.Resize(kW, kH);
+            full.Resize(kW, kH);
+            PaintArea(panned, view, RECT{0, 0, kW, kH});
+            for (const auto& step : steps) PanBy(panned, view, step[0], step[1]);
+            PaintArea(full, view, RECT{0, 0, kW, kH});
+            std::vector<uint32_t> a = Pixels(panned, kW, kH), b = Pixels(full, kW, kH);
+            EXPECT_EQ(Mismatches(a, b, 2), 0) << k << " px/mm at (" << spot[0] << ", " << spot[1] << ")";
+        }
+    }
+}
+
+// Far out on a big sheet every shape is drawn on its true place: a circle and a line 460 m from
+// the origin, at 1,000 px/mm, have the middle of their strokes within half a pixel of where
+// their centrelines lie.
+TEST_F(Repaint, FarOutShapesLieOnTheirCentrelines)
+{
+    const double cx = 459250.37, cy = 312.61, r = 7.5, lineY = 298.3;
+    Json d = EmptyDrawing();
+    AddSegment(d, 1, 0, Json::array({Circle(cx, cy, r), Line(cx - 40, lineY, cx + 40, lineY)}));
+    Show(d);
+    constexpr int kW = 800, kH = 800;
+    ViewTransform view;
+    view.width = kW;
+    view.height = kH;
+    view.pixelsPerMm = 1000.0;
+    // The middle of the ink along a row (or a column) through the centre of the view, in pixels
+    // from the view's centre.
+    auto middle = [&](bool row) {
+        Canvas canvas;
+        canvas.Resize(kW, kH);
+        PaintArea(canvas, view, RECT{0, 0, kW, kH});
+        std::vector<uint32_t> pixels = Pixels(canvas, kW, kH);
+        double ink = 0.0, at = 0.0;
+        for (int i = 0; i < (row ? kW : kH); ++i) {
+            uint32_t p = row ? pixels[static_cast<size_t>(kH / 2) * kW + i] : pixels[static_cast<size_t>(i) * kW + kW / 2];
+            double dark = 255.0 - (p & 0xff);
+            ink += dark;
+            at += dark * (i + 0.5);
+        }
+        EXPECT_GT(ink, 255.0 * 100) << "the stroke is in the view";
+        return at / std::max(ink, 1.0) - (row ? kW : kH) / 2.0;
+    };
+    const struct {
+        const char* what;
+        double x, y;
+        bool row;
+    } spots[] = {{"circle's right", cx + r, cy, true}, {"circle's top", cx, cy + r, false},
+                 {"circle's left", cx - r, cy, true}, {"line", cx + 13.3, lineY, false}};
+    for (const auto& spot : spots) {
+        // A little off the pixels' edges, where wide strokes round either way.
+        view.centreX = spot.x + 0.3 / view.pixelsPerMm;
+        view.centreY = spot.y - 0.3 / view.pixelsPerMm;
+        double expected = spot.row ? view.ScreenX(spot.x) - kW / 2.0 : view.ScreenY(spot.y) - kH / 2.0;
+        EXPECT_NEAR(middle(spot.row), expected, 0.5) << spot.what;
+    }
+}

@@ -6,6 +6,7 @@ results read from the host's dump, its transcript and screenshots of the screen.
 Run by ctest (TILOMER_BIN_DIR, TILOMER_SOURCE_DIR and DISPLAY set)."""
 import json
 import os
+import random
 import shutil
 import subprocess
 import tempfile
@@ -244,10 +245,10 @@ class WindowCase(unittest.TestCase):
         self.addCleanup(self.host.stop)
         self.addCleanup(set_settings)
 
-    def open_batch_dialog(self, folder, names, use_keys=False):
+    def open_batch_dialog(self, folder, names, use_keys=False, then_keys=()):
         """Starts the command from the Command menu (or by typing its name), opens the dialog with
         the end button (or Esc) and adds the files through the file dialog; closes the dialog
-        with OK."""
+        with OK, and types then_keys as soon as it is gone."""
         h = self.host
         xdo("mousemove", *VIEW_POINT)
         if use_keys:
@@ -272,6 +273,10 @@ class WindowCase(unittest.TestCase):
         h.wait_for_no_window("^Open$")
         # Back on the add button: three tab stops back is OK.
         xdo("key", "shift+Tab", "shift+Tab", "shift+Tab", "space")
+        if then_keys:
+            h.wait_for(lambda: not h.find_window("도면일괄합성"), "the dialog to close")
+            xdo("key", *then_keys)
+            return
         h.wait_for_no_window("도면일괄합성")
 
 
@@ -354,6 +359,22 @@ class ManualPlacement(WindowCase):
         self.assertEqual(shot.count(PREVIEW, 0, 42, 990, 700), 0)
         self.assertGreater(shot.count(PREVIEW, 1000, 600, 1012, 630), 4)
 
+    def test_a_deep_zoom_leaves_no_wide_preview_stroke_behind(self):
+        # Twenty notches in: the preview's lines are many pixels wide, and each motion repaints
+        # where their ink was, not only where their centrelines were.
+        xdo("mousemove", 500, 400)
+        screen_when(lambda s: s.count(PREVIEW, 500, 388, 512, 400) > 4)
+        for _ in range(20):
+            xdo("click", 4)
+        time.sleep(0.5)
+        for x, y in ((540, 360), (600, 330), (660, 300)):
+            xdo("mousemove", x, y)
+            # The box hangs right of and above the cursor: nothing of it is left of or below it.
+            clean = lambda s: s.count(PREVIEW, 180, 50, x - 40, 640) == 0 and s.count(PREVIEW, x, y - 30, x + 30, y) > 4
+            shot = screen_when(clean, timeout=8)
+            self.assertEqual(shot.count(PREVIEW, 180, 50, x - 40, 640), 0, "preview left behind at %d, %d" % (x, y))
+            self.assertGreater(shot.count(PREVIEW, x, y - 30, x + 30, y), 4)
+
     def place_all(self):
         for number, point in enumerate([(300, 500), (520, 300), (700, 520)]):
             xdo("mousemove", *point)
@@ -399,6 +420,82 @@ class ManualPlacement(WindowCase):
         figure = [s for fr in saved["frames"] if fr["frame"] == 1 for s in fr["segments"]]
         self.assertEqual(len(figure), 3)
         self.assertEqual(h.count("question: Save the changes to host.pls?"), 2)
+
+
+COMMAND_RUNNING = "message: A command is running. Finish it first."
+# File > New, Open... and Save As... by their keys.
+FILE_COMMANDS = {"new": ("alt+f", "n"), "open": ("alt+f", "o"), "save as": ("alt+f", "a")}
+
+
+class FileCommandsDuringACommand(WindowCase):
+    """A host runs one command at a time: the file commands that would replace the drawing or its
+    path are refused with a message while the plug-in's command runs, and the batch goes on in
+    its own sheet."""
+
+    def start_batch(self, then_keys=()):
+        h = self.host
+        h.write("host.pls", drawing())
+        # Drawings large enough that preparing them takes the plug-in a while.
+        os.makedirs(h.path("drawings"))
+        for name in ("a.pls", "b.pls", "c.pls"):
+            subprocess.run([WINE_RUN, os.path.join(BIN, "window_sheet_writer.exe"), "6",
+                            wine_path(h.path("drawings/" + name)), "3"], env=wine_env(), check=True,
+                           capture_output=True)
+        h.write("other.pls", framed(10, 10, 5, 5))
+        set_settings(ARRANGE=0, DIR=0, m_isFigureFirst=1)
+        h.start(wine_path(h.path("host.pls")))
+        self.open_batch_dialog(h.path("drawings"), ["a.pls", "b.pls", "c.pls"], then_keys=then_keys)
+
+    def refused(self, count):
+        """Waits for the count-th refusal and closes its message box."""
+        h = self.host
+        h.wait_for(lambda: h.count(COMMAND_RUNNING) == count, "refusal %d" % count, 60)
+        h.wait_for_window("^VEK$")
+        xdo("key", "Return")
+        h.wait_for_no_window("^VEK$")
+
+    def place_and_check(self, clicks):
+        h = self.host
+        for point in clicks:
+            placed = len(h.lines_starting("click: "))
+            xdo("mousemove", *point)
+            time.sleep(0.3)
+            xdo("click", 1)
+            h.wait_for(lambda: len(h.lines_starting("click: ")) == placed + 1, "the click")
+        h.wait_for_line("done", 60)
+        h.wait_for_dump()
+        dump = h.read_dump()
+        self.assertEqual(dump["path"].lower(), wine_path(h.path("host.pls")).lower())
+        for name in ("a.pls", "b.pls", "c.pls"):
+            self.assertIsNotNone(placed_lower_left(dump, name), name + " was not placed in the sheet")
+        self.assertEqual(h.lines_starting("opened: "), [wine_path(h.path("host.pls"))])
+        self.assertFalse(h.has_line_starting("saved: "))
+
+    def test_refused_during_a_manual_placement(self):
+        h = self.host
+        self.start_batch()
+        h.wait_for_line("prompt: 배치원점지시[a.pls]", 60)
+        for number, point in enumerate([(300, 500), (520, 300)]):
+            xdo("mousemove", *point)
+            time.sleep(0.3)
+            xdo("click", 1)
+            h.wait_for(lambda: len(h.lines_starting("click: ")) == number + 1, "the click")
+        h.wait_for_line("prompt: 배치원점지시[c.pls]", 60)
+        for number, (what, keys) in enumerate(FILE_COMMANDS.items(), 1):
+            with self.subTest(command=what):
+                xdo("mousemove", *VIEW_POINT)
+                xdo("key", *keys)
+                self.refused(number)
+                self.assertFalse(h.find_window("^Open$") or h.find_window("^Save As$"))
+        self.place_and_check([(700, 520)])
+
+    def test_refused_during_the_preparation_pass(self):
+        # File > Open given as the dialog closes reaches the window through the plug-in's own
+        # message pump while it prepares the drawings.
+        self.start_batch(then_keys=FILE_COMMANDS["open"])
+        self.refused(1)
+        self.host.wait_for_line("prompt: 배치원점지시[a.pls]", 60)
+        self.place_and_check([(300, 500), (520, 300), (700, 520)])
 
 
 class ContinuousFlow(WindowCase):
@@ -512,22 +609,35 @@ class ViewMoves(WindowCase):
 
 
 class BadInput(WindowCase):
-    def test_a_drawing_that_does_not_open_leaves_the_window_as_it_was(self):
+    def test_a_drawing_that_does_not_open_says_why_and_leaves_the_window_as_it_was(self):
         h = self.host
         good = h.path("bracket.pls")
         shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), good)
-        broken = h.write("broken.pls", '{"format": "vek-drawing", "version": 3, "frames": [')
+        with open(good, encoding="utf-8") as f:
+            text = f.read()
+        bad = {"random.pls": (random.Random(7).randbytes(2048), "binary data, not a drawing file"),
+               "empty.pls": (b"", "the file is empty"),
+               "cut.pls": (text[:len(text) // 2].encode(), "the text ends too soon"),
+               "utf16.pls": (text.encode("utf-16"), "UTF-16 text; drawing files are UTF-8"),
+               "sheet.pls": (b"  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+                             "a DXF file, not a drawing file (scripts/dxf import converts it)")}
+        for name, (content, _) in bad.items():
+            with open(h.path(name), "wb") as f:
+                f.write(content)
         h.start(wine_path(good))
         xdo("mousemove", 20, 60)
         before = steady_screen().region(0, 0, 1024, 768)
-        xdo("key", "alt+f", "o")
-        h.wait_for_window("^Open$")
-        xdo("type", "--delay", 15, wine_path(broken))
-        xdo("key", "Return")
-        h.wait_for_window("^VEK$")
-        self.assertTrue(h.has_line("message: The drawing cannot be opened:\\n" + wine_path(broken)))
-        xdo("key", "Return")
-        h.wait_for_no_window("^VEK$")
+        for name, (_, reason) in bad.items():
+            with self.subTest(file=name):
+                xdo("key", "alt+f", "o")
+                h.wait_for_window("^Open$")
+                xdo("type", "--delay", 15, wine_path(h.path(name)))
+                xdo("key", "Return")
+                message = "message: The drawing cannot be opened:\\n%s\\n%s" % (wine_path(h.path(name)), reason)
+                h.wait_for_window("^VEK$")
+                self.assertTrue(h.has_line(message), "\n".join(h.lines_starting("message: ")))
+                xdo("key", "Return")
+                h.wait_for_no_window("^VEK$")
         self.assertEqual(screen_when(lambda s: s.region(0, 0, 1024, 768) == before).region(0, 0, 1024, 768), before)
         self.assertTrue(h.find_window("^bracket.pls - VEK$"))
         xdo("key", "alt+f", "x")

@@ -19,7 +19,6 @@ public:
     // A picture of that size (at least 1 x 1), white. False when it cannot be made.
     bool Resize(int width, int height);
     int Width() const { return width_; }
-    int Height() const { return height_; }
     HDC Dc() const { return dc_; }
     // GDI+ drawing into the picture.
     Gdiplus::Graphics& Graphics() { return *graphics_; }

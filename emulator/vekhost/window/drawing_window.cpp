@@ -6,7 +6,7 @@
 #include "model/host_view_api.h"
 #include "protocol/host_protocol_api.h"
 #include "protocol/number_text.h"
-#include "sheet_render.h"
+#include "sheet.h"
 #include "view_transform.h"
 
 #include <windows.h>
@@ -37,6 +37,7 @@ constexpr uint32_t kDesk = 0xc8ccd2;
 constexpr uint32_t kPaperBorder = 0x808080;
 constexpr double kSheetMargin = 10.0; // mm of white around the content
 constexpr const wchar_t kCaption[] = L"VEK";
+constexpr const wchar_t kCommandRunning[] = L"A command is running. Finish it first.";
 
 struct State {
     DrawingWindowOptions options;
@@ -189,10 +190,11 @@ RECT PreviewScreenRect()
     RECT r = {0, 0, 0, 0};
     if (g.preview.Empty()) return r;
     const PaperBox& b = g.preview.Extent();
-    r.left = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenX(b.x0)))) - 4;
-    r.right = static_cast<LONG>(std::ceil(std::min<double>(g.view.width + 1, g.view.ScreenX(b.x1)))) + 4;
-    r.top = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenY(b.y1)))) - 4;
-    r.bottom = static_cast<LONG>(std::ceil(std::min<double>(g.view.height + 1, g.view.ScreenY(b.y0)))) + 4;
+    const LONG m = static_cast<LONG>(std::ceil(InkReach(g.view.pixelsPerMm))) + 4;
+    r.left = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenX(b.x0)))) - m;
+    r.right = static_cast<LONG>(std::ceil(std::min<double>(g.view.width + 1, g.view.ScreenX(b.x1)))) + m;
+    r.top = static_cast<LONG>(std::floor(std::max(-1.0, g.view.ScreenY(b.y1)))) - m;
+    r.bottom = static_cast<LONG>(std::ceil(std::min<double>(g.view.height + 1, g.view.ScreenY(b.y0)))) + m;
     if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
     return r;
 }
@@ -257,10 +259,11 @@ void DrawingChanged(const PaperBox& changed)
         return;
     }
     // A margin for pens, arrow heads and anti-aliasing.
-    RECT r = {static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenX(changed.x0)))) - 4,
-              static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenY(changed.y1)))) - 4,
-              static_cast<LONG>(std::ceil(std::min(g.view.width + 8.0, g.view.ScreenX(changed.x1)))) + 4,
-              static_cast<LONG>(std::ceil(std::min(g.view.height + 8.0, g.view.ScreenY(changed.y0)))) + 4};
+    const LONG m = static_cast<LONG>(std::ceil(InkReach(g.view.pixelsPerMm))) + 4;
+    RECT r = {static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenX(changed.x0)))) - m,
+              static_cast<LONG>(std::floor(std::max(-8.0, g.view.ScreenY(changed.y1)))) - m,
+              static_cast<LONG>(std::ceil(std::min(g.view.width + 8.0, g.view.ScreenX(changed.x1)))) + m,
+              static_cast<LONG>(std::ceil(std::min(g.view.height + 8.0, g.view.ScreenY(changed.y0)))) + m};
     if (r.left >= r.right || r.top >= r.bottom) return;
     RenderBack(&r);
     InvalidateRect(Window(), &r, FALSE);
@@ -321,7 +324,7 @@ void DrawingReplaced()
 bool OpenDrawing(const std::wstring& path)
 {
     if (VekHostOpenDrawing(path.c_str()) != 0) {
-        ShowHostMessage(L"The drawing cannot be opened:\n" + path);
+        ShowHostMessage(L"The drawing cannot be opened:\n" + path + L"\n" + VekHostOpenFailure());
         return false;
     }
     VekHostLog((L"opened: " + path).c_str());
@@ -329,8 +332,19 @@ bool OpenDrawing(const std::wstring& path)
     return true;
 }
 
+// A host runs one command at a time: while one runs (also inside the plug-in's own message pump,
+// where it prepares a batch) the drawing is the command's, and the file commands that would
+// replace it or its path are refused.
+bool FileCommandsRefused()
+{
+    if (!VekHostIsCommandRunning() && g.depth == 0) return false;
+    ShowHostMessage(kCommandRunning);
+    return true;
+}
+
 void OnMenu(int id)
 {
+    if ((id == kFileNew || id == kFileOpen || id == kFileSaveAs) && FileCommandsRefused()) return;
     switch (id) {
     case kFileNew:
         if (!MayLeaveDrawing(Window())) break;

@@ -1,19 +1,20 @@
-// The drawing as the window paints it: the shapes of the open drawing (or of its preview) on
-// paper, sorted into a grid of cells so that a repaint only visits what is on screen, and drawn
-// with the look of the SVG rendering. Shapes smaller than a pixel are dotted, short lines take
-// a fast anti-aliased path, the rest is drawn with GDI+.
+// The drawing as the window shows it: the shapes of the open drawing (or of its preview) on
+// paper, taken from the host's view walk, sorted into a grid of cells so that a repaint only
+// visits what is on screen. It follows the host's record of changes segment by segment and says
+// which paper looks different afterwards. Where a cell is only a few pixels wide on screen, its
+// short shapes are drawn as the density of their ink (kept per cell as it changes), its long
+// ones as lines. The painter draws; the sheet chooses what to draw.
 #pragma once
 
 #include "canvas.h"
 #include "model/host_view_api.h"
+#include "painter.h"
 #include "view_transform.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-enum class Ink : uint8_t { Figure, Dimension, Preview };
 
 class Sheet {
 public:
@@ -35,26 +36,11 @@ public:
     // where a hatching or small texts are), its long ones as lines.
     void Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip) const;
 
-    struct Line {
-        float x1, y1, x2, y2;
-        int segment;
-        Ink ink;
-        uint8_t style;
-        bool wide;
-    };
-    enum class Kind : uint8_t { Circle, Arc, Dot, Triangle, Text };
-    struct Shape {
-        Kind kind;
-        Ink ink;
-        uint8_t style;
-        bool wide;    // Text: centred on its point
-        float d[6];   // Circle cx cy r; Arc cx cy r start sweep; Dot x y; Triangle 3 points;
-                      // Text x y angle height
-        int text = -1;
-        int segment = 0;
-    };
+    using Line = SheetLine;
+    using Kind = ShapeKind;
+    using Shape = SheetShape;
 
-    static constexpr int kSketch = 16; // ink density samples along each side of a cell
+    static constexpr int kSketch = kSketchSamples; // ink density samples along each side of a cell
     static constexpr int kCoarse = 4;  // ... and in the sketch for cells of a few pixels
 
 private:
@@ -106,6 +92,3 @@ private:
     std::vector<Shape> newShapes_;
     std::vector<PaperBox> newBoxes_;
 };
-
-// Colours as the canvas keeps them (0xRRGGBB).
-uint32_t InkColour(Ink ink);
