@@ -222,7 +222,8 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
         raise SessionError(f"{missing}: {message}" if missing else message)
     missing = cut_short(transcript, sheets, dumps)
     if missing:
-        raise SessionError(f"{missing}: the session went on before the plug-in had placed them or shown why not")
+        raise SessionError(f"{missing}: the session went on before the plug-in had placed them "
+                           "or shown why not")
     return dumps
 
 
