@@ -84,7 +84,7 @@ failed=0
 run() { # LOAD WHAT
   local how=$1 what=$2 start end code detail
   local -a prefix=()
-  rm -f "$work/batch/out.json" "$work/batch/transcript.txt" "$work/out."*
+  rm -f "$work/batch/out.json" "$work/batch/transcript.txt" "$work/errors.txt" "$work/out."*
   if [ "$how" = stress ]; then
     stress-ng --cpu $((2 * $(nproc))) --timeout 900s --quiet &
     load=$!
