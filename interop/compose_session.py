@@ -15,6 +15,7 @@ import threading
 import time
 
 from compose_layout import placed_box
+from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
 from run_guard import run_in_group
 
@@ -24,6 +25,8 @@ HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
 SHEET_PAPER = (1189.0, 841.0)
 # Spacing of a row, in sheet mm: the plug-in's own default for the spaced row.
 ROW_SPACING = 20.0
+# The prompt of the command's start: each sheet's part of the transcript begins with it.
+START_PROMPT = "prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)"
 
 
 class SessionError(Exception):
@@ -196,13 +199,43 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
             watcher.stop.set()
             watcher.join()
             watcher.report()
+    dumps = [os.path.join(work, f"sheet-{n}.json") for n in range(1, len(sheets) + 1)]
     if run.returncode != 0:
         message = _failure(run.stdout, transcript)
         found = re.search(r"line (\d+) \(open ", message)
         if found and int(found.group(1)) <= len(opened):
             raise BadDrawing(int(found.group(1)) - 1, message)
-        raise SessionError(message)
-    return [os.path.join(work, f"sheet-{n}.json") for n in range(1, len(sheets) + 1)]
+        missing = cut_short(transcript, sheets, dumps)
+        raise SessionError(f"{missing}: {message}" if missing else message)
+    missing = cut_short(transcript, sheets, dumps)
+    if missing:
+        raise SessionError(f"{missing}: the session went on before the plug-in had placed them "
+                           "or shown why not")
+    return dumps
+
+
+def cut_short(transcript, sheets, dumps):
+    """None when the plug-in's command ended by itself ("done") on every sheet: it ends a batch
+    only once it has placed each drawing or shown why not. Otherwise how many drawings of the
+    first sheet cut short (by the next sheet's start or the session's end) are not in its dump."""
+    ended = []
+    try:
+        with open(transcript, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line == START_PROMPT:
+                    ended.append(False)
+                elif line == "done" and ended:
+                    ended[-1] = True
+    except OSError:
+        pass
+    for number, (paths, dump) in enumerate(zip(sheets, dumps), 1):
+        if number <= len(ended) and ended[number - 1]:
+            continue
+        placed = len({source for sources in Sheet(dump).sources.values() for source in sources}) \
+            if os.path.exists(dump) else 0
+        return f"sheet {number}: {len(paths) - placed} of {len(paths)} drawings missing"
+    return None
 
 
 def _failure(output, transcript):

@@ -25,6 +25,14 @@ struct QueuedEvent {
 // Events given while one is being handled wait here.
 std::deque<QueuedEvent> g_queue;
 bool g_delivering = false;
+// Callbacks of the plug-in under way (one inside another when the plug-in runs a message loop).
+int g_callbacks = 0;
+
+// Marks a callback of the plug-in as under way while it runs.
+struct InCallback {
+    InCallback() { ++g_callbacks; }
+    ~InCallback() { --g_callbacks; }
+};
 
 // The event in the words of a session script.
 std::wstring Describe(const QueuedEvent& event)
@@ -64,6 +72,7 @@ void Finish(const wchar_t* entry)
     state.echoSet = false;
     g_queue.clear();
     if (state.end) {
+        InCallback callback;
         state.end();
         NoteHostWork();
     }
@@ -74,7 +83,10 @@ void CallReady()
 {
     ProtocolState& state = Protocol();
     const double argv[2] = {state.defaultPoint.x, state.defaultPoint.y};
-    state.ready(2, argv);
+    {
+        InCallback callback;
+        state.ready(2, argv);
+    }
     NoteHostWork();
 }
 
@@ -96,7 +108,11 @@ int DeliverOne(const QueuedEvent& event)
     if (event.type == VEK_EVENT_POINT) state.defaultPoint = event.point;
     if (event.type == VEK_EVENT_KEYIN) LogEntry(L"typed", event.text.c_str());
 
-    int result = state.execute(event.type, &state.event);
+    int result;
+    {
+        InCallback callback;
+        result = state.execute(event.type, &state.event);
+    }
     NoteHostWork();
     switch (result) {
     case VEK_EXEC_END:
@@ -194,7 +210,10 @@ VEKAPI int VekHostStartCommand(void)
     state.mask = 0;
     state.echoSet = false;
     state.event = CurrentEvent();
-    state.start();
+    {
+        InCallback callback;
+        state.start();
+    }
     NoteHostWork();
     return 0;
 }
@@ -220,6 +239,11 @@ VEKAPI int VekHostDeliverEvent(int type, double x, double y, const wchar_t* text
     }
     g_delivering = false;
     return result;
+}
+
+VEKAPI int VekHostInCallback(void)
+{
+    return g_callbacks > 0 ? 1 : 0;
 }
 
 VEKAPI unsigned int VekHostEventMask(void)

@@ -68,6 +68,9 @@ VEKAPI int VekHostIsCommandRunning(void);
 // 1 when delivered (or queued), 0 when the mask dropped it, -1 when no command is running; a
 // dropped event is logged as "ignored: ...".
 VEKAPI int VekHostDeliverEvent(int type, double x, double y, const wchar_t* text);
+// Nonzero while a callback of the plug-in (start, execute, ready or end function) runs: work of
+// the host's message loop found so is running inside the plug-in's own message loop.
+VEKAPI int VekHostInCallback(void);
 
 // Goes up each time the host finishes a piece of work: a callback of the plug-in returns, a part
 // of a drawing file is read, parsed or written, a line goes into the transcript. Read from any

@@ -15,8 +15,6 @@ DWORD g_thread = 0;
 std::wstring g_keyin; // the key-in line
 std::mutex g_statusMutex;
 std::wstring g_status;
-std::atomic<long> g_activity{0};
-std::atomic<int> g_busy{0};
 std::atomic<long> g_enters{0};
 const HostWindowHooks* g_hooks = nullptr;
 
@@ -25,19 +23,12 @@ struct Work {
     HANDLE done;
 };
 
-// Marks the thread busy for the lifetime of the object.
-struct BusyScope {
-    BusyScope() { ++g_busy; ++g_activity; }
-    ~BusyScope() { ++g_activity; --g_busy; }
-};
-
 void DeliverKeyinLine()
 {
     std::wstring text;
     text.swap(g_keyin);
     InvalidateRect(g_window, nullptr, TRUE);
     ++g_enters;
-    BusyScope busy;
     if (g_hooks) g_hooks->typed(text);
     else VekHostDeliverEvent(VEK_EVENT_KEYIN, 0, 0, text.c_str());
 }
@@ -59,20 +50,14 @@ void Paint(HWND window)
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) {
-        ++g_activity;
-        VekHostNoteWork();
-    }
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) VekHostNoteWork();
     LRESULT result = 0;
     if (g_hooks && message != WM_HOST_WORK && g_hooks->message(window, message, wParam, lParam, result))
         return result;
     switch (message) {
     case WM_HOST_WORK: {
         Work* work = reinterpret_cast<Work*>(lParam);
-        {
-            BusyScope busy;
-            work->run();
-        }
+        work->run();
         SetEvent(work->done);
         delete work;
         return 0;
@@ -175,16 +160,6 @@ void ShowHostStatus(const std::wstring& line)
         g_status = line;
     }
     InvalidateRect(g_window, nullptr, TRUE);
-}
-
-long HostActivity()
-{
-    return g_activity;
-}
-
-bool HostBusy()
-{
-    return g_busy > 0;
 }
 
 long HostEnterCount()

@@ -39,10 +39,5 @@ void ActivateHostWindow();
 // Shows a line of the transcript in the window (from any thread).
 void ShowHostStatus(const std::wstring& line);
 
-// Counts that let another thread see what the user-interface thread is doing.
-// Changes whenever the thread handles a key or starts or finishes work.
-long HostActivity();
-// Nonzero while posted work or a typed-text event is being handled.
-bool HostBusy();
-// Number of Enter keys the key-in line has received.
+// Number of Enter keys the key-in line has received (from any thread).
 long HostEnterCount();

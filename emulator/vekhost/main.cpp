@@ -13,6 +13,7 @@
 // the line time-out (none unless given).
 #include "drawing_window.h"
 #include "host_window.h"
+#include "pending_input.h"
 #include "protocol/host_protocol_api.h"
 #include "session_runner.h"
 #include "session_script.h"
@@ -240,6 +241,7 @@ int wmain(int argc, wchar_t** argv)
         Fail(reason);
         return 1;
     }
+    WatchPluginInput(GetModuleHandleW(plugin.c_str()));
 
     SessionThread session;
     session.lines = &lines;

@@ -157,6 +157,18 @@ TEST(Session, KeystrokesQueuedByTheReadyFunctionArriveAsTypedText)
     EXPECT_EQ(run.transcript.back(), L"done");
 }
 
+TEST(Session, ATimerThePlugInArmedIsWorkStillToCome)
+{
+    // Between its steps the command waits for its own timer, then types the word for the next
+    // one: the typed line holds all three steps, and the script ends with the command done.
+    HostCase host;
+    SessionResult run = RunTestPlugin(host, "start\ntype timed 3\n");
+    EXPECT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_EQ(run.Starting(L"typed: "), (Lines{L"typed: timed 3", L"typed: con", L"typed: con", L"typed: con"}))
+        << run.Report();
+    EXPECT_EQ(run.transcript.back(), L"done") << run.Report();
+}
+
 TEST(Session, WhileTheDialogIsOpenOnlyDialogLinesRun)
 {
     // The test plug-in opens a modal dialog with the composition dialog's title when "dialog"

@@ -3,6 +3,9 @@
 //   "echo"  the ready function sets an echo, so mouse motions arrive;
 //   "keys"  the next two calls of the ready function queue keystrokes with keybd_event: Z, Z,
 //           Clear, C, O, N, Enter (the Clear key must empty the key-in line again);
+//   "timed N"  the next N calls of the ready function arm a timer of 150 ms that types C, O, N,
+//           Enter and is killed; the N-th typed word ends the command (a flow that pauses
+//           between its steps with a timer);
 //   "dialog" runs a modal dialog with the composition dialog's title and OK and Cancel buttons,
 //           as the real command does on the end button;
 //   "work MS"  stays in the execute function for MS milliseconds, putting a prompt every 100 ms
@@ -23,6 +26,8 @@ namespace {
 
 bool g_echo = false;
 int g_keysLeft = 0;
+int g_timedLeft = 0;
+UINT_PTR g_timer = 0;
 
 void Say(const std::wstring& text)
 {
@@ -47,6 +52,13 @@ void QueueKeys()
     Key(LOBYTE(VkKeyScanW(L'Z')), 0, 0x33);
     Key(LOBYTE(VkKeyScanW(L'Z')), 0, 0x33);
     Key(VK_CLEAR, 0x0C, 0);
+    for (wchar_t c : std::wstring(L"CON")) Key(LOBYTE(VkKeyScanW(c)), 0, 0x33);
+    Key(VK_RETURN, 0xB9, 0);
+}
+
+void CALLBACK TypeCommandWord(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(nullptr, g_timer);
     for (wchar_t c : std::wstring(L"CON")) Key(LOBYTE(VkKeyScanW(c)), 0, 0x33);
     Key(VK_RETURN, 0xB9, 0);
 }
@@ -149,6 +161,7 @@ int Ready(int, const double* argv)
         --g_keysLeft;
         QueueKeys();
     }
+    if (g_timedLeft > 0) g_timer = SetTimer(nullptr, 0, 150, &TypeCommandWord);
     VekCtlSetExecuteFunc(&Execute, L"%f %f", argv[0], argv[1]);
     return 0;
 }
@@ -164,6 +177,8 @@ int Execute(int type, void*)
         Say(L"text [" + text + L"]");
         if (text == L"echo") g_echo = true;
         if (text == L"keys") g_keysLeft = 2;
+        if (text.rfind(L"timed ", 0) == 0) g_timedLeft = std::stoi(text.substr(6));
+        if (text == L"con" && g_timedLeft > 0 && --g_timedLeft == 0) return VEK_EXEC_END;
         if (text == L"dialog") RunDialog();
         if (text.rfind(L"work ", 0) == 0) Work(std::stoi(text.substr(5)));
         if (text.rfind(L"sleep ", 0) == 0) Sleep(static_cast<DWORD>(std::stoi(text.substr(6))));
@@ -180,6 +195,7 @@ int Start()
 {
     g_echo = false;
     g_keysLeft = 0;
+    g_timedLeft = 0;
     VekEvtSetEventMask(VEK_MASK_END_POINT_KEYIN);
     Say(L"test start");
     VekCtlSetExecuteFunc(&Execute, L"%f %f", 0.0, 0.0);

@@ -1,6 +1,7 @@
 // Continuous placement through the host: the plug-in types the command word for itself, each
-// drawing goes after the one before, the end button stops the batch, and the command word is
-// neither typed into another program nor taken from an earlier batch.
+// drawing goes after the one before, however late its keys arrive, the end button stops the
+// batch, and the command word is neither typed into another program nor taken from an earlier
+// batch.
 #include <string>
 #include <vector>
 
@@ -53,6 +54,25 @@ TEST_F(ContinuousPlacement, ThreeDrawingsInALineFromOnePointInBothOrientations)
     // Horizontal: one after the other, 20 apart, bottom edges on the point's y.
     ExpectLandings(host.ReadJson("horizontal.json"),
                    {{"a.pls", 1020, 2000}, {"b.pls", 1140, 2000}, {"c.pls", 1220, 2000}});
+}
+
+TEST_F(ContinuousPlacement, KeysHeldBackOnTheirWayAreStillTheBatchsWork)
+{
+    // On a busy system the plug-in's keys reach the host a while after they were sent: the host
+    // is then waiting for them, not for the user, and the batch runs to its end under the point.
+    HostCase host;
+    WriteThreeDrawings(host);
+    host.WriteJson("d.pls", LineDrawing(0, 0, 30, 30));
+    KeyHolder holder(300);
+    ASSERT_TRUE(holder.Ready());
+    const SessionResult run = host.Run(BatchLines("host.pls", {"a.pls", "b.pls", "c.pls", "d.pls"}, {1, 1, 2}) +
+                                       "point 1000 2000\ndump placed.json\n");
+    ASSERT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_EQ(run.Count(L"done"), 1) << run.Report();
+    EXPECT_EQ(TypedUntilDone(run, 0), std::vector<std::wstring>(3, L"typed: con")) << run.Report();
+    EXPECT_GE(holder.Rounds(), 3);
+    ExpectLandings(host.ReadJson("placed.json"),
+                   {{"a.pls", 1020, 2000}, {"b.pls", 1140, 2000}, {"c.pls", 1220, 2000}, {"d.pls", 1280, 2000}});
 }
 
 TEST_F(ContinuousPlacement, WhileAnotherProgramHasTheForegroundNothingIsTypedAndTheEndButtonStops)

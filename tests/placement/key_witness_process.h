@@ -1,5 +1,6 @@
-// Runs key_witness.exe (from $TILOMER_BIN_DIR) as another process whose window holds the
-// foreground, and reads the keys it received.
+// The placement tests' other processes (from $TILOMER_BIN_DIR): key_witness.exe, whose window
+// holds the foreground and writes down the keys it received, and key_holder.exe, which holds
+// simulated keys back on their way.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,25 @@ public:
     // The key lines the witness wrote ("down VK SCAN EXTRA" / "up ..."), without its "ready"
     // and "released" lines.
     std::vector<std::string> Keys() const;
+
+private:
+    std::wstring log_;
+    PROCESS_INFORMATION process_ = {};
+    bool ready_ = false;
+};
+
+class KeyHolder {
+public:
+    // Starts the holder and waits until its hook is in place: from then on every simulated key
+    // reaches its window `milliseconds` late.
+    explicit KeyHolder(unsigned milliseconds);
+    ~KeyHolder();
+    KeyHolder(const KeyHolder&) = delete;
+    KeyHolder& operator=(const KeyHolder&) = delete;
+
+    bool Ready() const { return ready_; }
+    // How many times it held keys back and sent them on.
+    int Rounds() const;
 
 private:
     std::wstring log_;

@@ -2,6 +2,7 @@
 
 #include "dialog_driver.h"
 #include "host_window.h"
+#include "pending_input.h"
 #include "model/host_drawing_api.h"
 #include "protocol/host_protocol_api.h"
 
@@ -75,12 +76,13 @@ private:
     // failure. The dialog that the work opens ends the wait early.
     bool OnHostThread(std::function<void(std::wstring&)> work, LineWatch& watch, std::wstring& reason);
     Wait WaitForOutstanding(LineWatch& watch, std::wstring& reason);
-    // Waits until the host is at rest twice, a settle apart, with nothing handled in between (the
-    // dialog, once open, ends the wait).
+    // Waits until the host is at rest (the dialog, once open, ends the wait).
     bool WaitUntilIdle(LineWatch& watch, std::wstring& reason);
-    // Asks the user-interface thread whether it is at rest: nothing waits in its queue (keys,
-    // posted or sent messages, timers) and it is not inside work or typed text. At rest also when
-    // it cannot answer because it is inside the dialog that has opened meanwhile.
+    // Asks the user-interface thread whether it is at rest, waiting for the user: no callback of
+    // the plug-in is under way, nothing waits in its queue (keys, posted or sent messages, timers
+    // due), no key the plug-in or the script sent is still on its way and no timer the plug-in
+    // armed is still to come. At rest also when it cannot answer because it is inside the dialog
+    // that has opened meanwhile.
     Rest HostAtRest(LineWatch& watch, std::wstring& reason);
     bool CommandRunning();
 
@@ -134,19 +136,8 @@ bool Session::WaitUntilIdle(LineWatch& watch, std::wstring& reason)
         if (FindCompositionDialog()) return true;
         Rest rest = HostAtRest(watch, reason);
         if (rest == Rest::TimedOut) return false;
-        if (rest == Rest::AtRest) {
-            // Nothing may arrive or be handled while the host settles.
-            long activity = HostActivity();
-            Sleep(options_.settleMilliseconds);
-            if (FindCompositionDialog()) return true;
-            if (HostActivity() == activity) {
-                rest = HostAtRest(watch, reason);
-                if (rest == Rest::TimedOut) return false;
-                if (rest == Rest::AtRest) return true;
-            }
-        } else {
-            Sleep(kRetryMilliseconds);
-        }
+        if (rest == Rest::AtRest) return true;
+        Sleep(kRetryMilliseconds);
         if (watch.Expired(reason)) return false;
     }
 }
@@ -154,10 +145,14 @@ bool Session::WaitUntilIdle(LineWatch& watch, std::wstring& reason)
 Session::Rest Session::HostAtRest(LineWatch& watch, std::wstring& reason)
 {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto empty = std::make_shared<bool>(false);
-    // Posted messages come before input, so keys the plug-in queued are still waiting here.
-    PostToHostThread([empty] {
-        *empty = HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER)) == 0;
+    auto atRest = std::make_shared<bool>(false);
+    // Everything is asked at one moment on the thread itself. Posted messages come before input,
+    // so keys that have arrived are still waiting here; keys on their way and timers not yet due
+    // are counted where the plug-in sends and arms them.
+    PostToHostThread([atRest] {
+        *atRest = !VekHostInCallback() &&
+                  HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_TIMER)) == 0 &&
+                  KeysInFlight() == 0 && TimersArmed() == 0;
     }, done);
     while (WaitForSingleObject(done, kPollMilliseconds) == WAIT_TIMEOUT) {
         // The thread went into the plug-in meanwhile; the event stays open for its answer.
@@ -165,8 +160,7 @@ Session::Rest Session::HostAtRest(LineWatch& watch, std::wstring& reason)
         if (watch.Expired(reason)) return Rest::TimedOut;
     }
     CloseHandle(done);
-    // Answered from inside the plug-in's own message loop, the thread is still busy.
-    return *empty && !HostBusy() ? Rest::AtRest : Rest::Busy;
+    return *atRest ? Rest::AtRest : Rest::Busy;
 }
 
 bool Session::CommandRunning()
@@ -203,6 +197,7 @@ bool Session::TypeLine(const ScriptLine& line, LineWatch& watch, std::wstring& r
     enter.ki.dwFlags = KEYEVENTF_KEYUP;
     keys.push_back(enter);
     long enters = HostEnterCount();
+    NoteKeysSent(static_cast<unsigned>(keys.size()));
     if (SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)) != keys.size()) {
         reason = L"the keys could not be sent";
         return false;

@@ -15,8 +15,6 @@ struct SessionOptions {
     // When not 0, a line also fails when it keeps the host busy for longer than this, at work
     // or not.
     unsigned long lineTimeoutMilliseconds = 0;
-    // How long the host must stay at rest, with nothing arriving, before the next line runs.
-    unsigned long settleMilliseconds = 20;
 };
 
 // Runs the lines; the user-interface thread must be running the host's message loop. True when
