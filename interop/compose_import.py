@@ -4,6 +4,7 @@ the host in the work folder, each framed as asked. The user's files are only rea
 import multiprocessing
 import os
 import re
+import stat
 
 from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
 from compose_layout import prepare_for_layout
@@ -153,7 +154,12 @@ def is_composed_sheet(path):
     wanted = ["$CUSTOMPROPERTYTAG", "1", tag, "9", "$CUSTOMPROPERTY", "1", value]
     recent = []
     try:
-        with open(path, encoding="utf-8", errors="replace") as f:
+        # Opened without waiting: a FIFO is no sheet, and is refused later with its reason.
+        descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            os.close(descriptor)
+            return False
+        with open(descriptor, encoding="utf-8", errors="replace") as f:
             for line in f:
                 recent = (recent + [line.strip()])[-len(wanted):]
                 if recent == wanted:

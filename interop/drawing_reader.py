@@ -167,6 +167,8 @@ def _dimension(value, depth):
                 _refuse("measure mode 1 or 2 was expected")
         elif key == "measure":
             number(v)
+        elif key == "text":
+            text(v)
         elif key == "charSize":
             numbers(v, 3)
         elif key == "arrows":

@@ -275,28 +275,48 @@ def test_drawing_the_host_refuses_is_left_out(tmp_path):
     assert rows[1]["note"].startswith("not a drawing file of the host") and rows[1]["left_mm"] == ""
 
 
-def test_drawings_the_plug_in_did_not_place_or_the_host_cannot_open_are_left_out(tmp_path):
-    """A drawing with nothing in it, which the plug-in does not place, and a drawing file named
-    as a Windows device (nul.pls), which the host cannot open: the session runs again without
-    the second, and both are counted and noted as left out."""
+def test_drawings_the_plug_in_did_not_place_or_the_host_cannot_open_are_left_out(
+        tmp_path, monkeypatch, capsys):
+    """What compose makes of the host's answers, with the session standing in: the host refuses
+    to open the second drawing, so the session runs again without it; then the plug-in places
+    only the first of the other two. Both are counted and noted as left out. (Every drawing
+    file the bridge's reader takes, the host opens, so only a stand-in shows these answers.)"""
+    import argparse
+
+    import compose_cli
+    from compose_session import BadDrawing
+    from drawing_file import read_drawing, save_drawing
+
     inputs = tmp_path / "in"
     inputs.mkdir()
-    shutil.copy(EXAMPLE, inputs / "a-good.pls")
-    shutil.copy(EXAMPLE, inputs / "nul.pls")
-    empty = {"format": "vek-drawing", "version": 3, "scale": 1, "frameScale": 1,
-             "paper": [420, 297], "frames": [{"frame": 1, "segments": []},
-                                             {"frame": 2, "segments": []}]}
-    (inputs / "m-empty.pls").write_text(json.dumps(empty), encoding="utf-8")
-    run = compose(inputs, "-o", tmp_path / "out.dxf")
-    assert run.returncode == 1, run.stderr
-    assert "1 of 3 drawings composed into 1 sheet" in run.stdout
-    assert "nul.pls: the host cannot open it" in run.stderr
-    good, nothing, device = read_csv(tmp_path / "out.csv")
+    for name in ("a-good", "b-refused", "c-unplaced"):
+        shutil.copy(EXAMPLE, inputs / f"{name}.pls")
+    sessions = []
+
+    def session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
+        sessions.append([os.path.basename(path) for path in sheets[0]])
+        if len(sessions) == 1:
+            raise BadDrawing(1, "line 2 (open drawings/b-refused.pls): cannot open it")
+        dump = read_drawing(EXAMPLE)
+        for frame in dump["frames"]:
+            for segment in frame["segments"]:
+                segment["source"] = sheets[0][0]
+        path = os.path.join(work, "sheet-1.json")
+        save_drawing(dump, path)
+        return [path]
+
+    monkeypatch.setattr(compose_cli, "run_session", session)
+    args = argparse.Namespace(inputs=[str(inputs)], output=str(tmp_path / "out.dxf"),
+                              layout="horizontal", policy=0, frame="iso", units=None,
+                              force_units=None, scale=None, paper=None, keep=False, no_pdf=True)
+    assert compose_cli.run(args) == 1
+    assert sessions == [["a-good.pls", "b-refused.pls", "c-unplaced.pls"],
+                        ["a-good.pls", "c-unplaced.pls"]]
+    assert "1 of 3 drawings composed into 1 sheet" in capsys.readouterr().out
+    good, refused, unplaced = read_csv(tmp_path / "out.csv")
     assert good["name"] == "a-good" and good["note"] == "" and good["left_mm"] != ""
-    assert nothing["note"] == "not placed by the plug-in" and nothing["left_mm"] == ""
-    assert device["note"].startswith("the host cannot open it") and device["left_mm"] == ""
-    layers = {layer.dxf.name for layer in ezdxf.readfile(tmp_path / "out.dxf").layers}
-    assert "a-good figure" in layers and not any(name.startswith("nul") for name in layers)
+    assert refused["note"].startswith("the host cannot open it") and refused["left_mm"] == ""
+    assert unplaced["note"] == "not placed by the plug-in" and unplaced["left_mm"] == ""
 
 
 def test_sheet_written_into_the_input_folder_is_not_composed_again(tmp_path):

@@ -187,7 +187,7 @@ def test_the_readmes_example_runs_as_written(tmp_path):
     run = subprocess.run([os.path.join(SOURCE_DIR, words[0]), *words[1:]], cwd=tmp_path,
                          capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr
-    assert sorted(os.listdir(tmp_path)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
+    assert sorted(os.listdir(tmp_path)) == ["sheet.csv", "sheet.dxf", "sheet.pdf", "sheet.png"]
 
 
 def test_help_names_every_option_with_its_default_and_the_exit_codes():

@@ -143,4 +143,4 @@ def test_the_next_run_composes_and_removes_dead_runs_work_folders(inputs, tmp_pa
     assert process.returncode == 0, err
     assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
     assert sorted(os.listdir(tmp)) == ["compose-alive", "compose-kept"]
-    assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.png"]
+    assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.pdf", "sheet.png"]

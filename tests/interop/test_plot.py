@@ -25,7 +25,8 @@ CYRILLIC = "Кронштейн сварной"
 # Its accented letters are not in NanumGothic: they come from DejaVu Sans.
 GREEK = "ΑΞΟΝΑΣ άξονας"
 # name, figure (width, height in mm), a line of known length, its text, the paper (mm) and the
-# line's expected length on it: 1:1 and 2:1 on A4 upright, 1:50 on A1, and no standard size.
+# line's expected length on it: 1:1 and 2:1 on A4 upright (the sheets compose picks for them),
+# 1:50 on an A1 sheet of the file's own, and no standard size.
 DRAWINGS = [("part-1to1", (150, 100), 123.4, HANGUL, (210, 297), 123.4),
             ("pin-2to1", (60, 40), 37.3, CYRILLIC, (210, 297), 74.6),
             ("hall-1to50", (32000, 12000), 31234.0, GREEK, (841, 594), 624.68),
@@ -37,14 +38,25 @@ def run(command, *args):
                           timeout=600)
 
 
-def write_dxf(path, size, length, text):
-    """A figure: its outline, a line of the known length along its middle and a text."""
+def write_dxf(path, size, length, text, sheet=None):
+    """A figure: its outline, a line of the known length along its middle and a text; with
+    sheet, (paper width, height, scale), on a sheet of its own in paper space whose viewport
+    shows the figure at that scale."""
     w, h = size
     doc = ezdxf.new("R2010", units=4)
     msp = doc.modelspace()
     msp.add_lwpolyline([(0, 0), (w, 0), (w, h), (0, h)], close=True)
     msp.add_line(((w - length) / 2, h / 2), ((w + length) / 2, h / 2))
     msp.add_text(text, dxfattribs={"insert": (w * 0.1, h * 0.2), "height": h * 0.08})
+    if sheet is not None:
+        paper_w, paper_h, scale = sheet
+        layout = doc.layouts.get("Layout1")
+        layout.page_setup(size=(paper_w, paper_h), margins=(0, 0, 0, 0), units="mm")
+        layout.add_lwpolyline([(0, 0), (paper_w, 0), (paper_w, paper_h), (0, paper_h)],
+                              close=True)
+        view = (paper_w - 40, paper_h - 40)
+        layout.add_viewport(center=(paper_w / 2, paper_h / 2), size=view,
+                            view_center_point=(w / 2, h / 2), view_height=view[1] / scale)
     doc.saveas(path)
 
 
@@ -106,7 +118,8 @@ def drawings(tmp_path_factory):
             write_strip(paths[-1], length, text)
         else:
             paths.append(folder / f"{name}.dxf")
-            write_dxf(paths[-1], size, length, text)
+            write_dxf(paths[-1], size, length, text,
+                      (841.0, 594.0, 0.02) if name == "hall-1to50" else None)
     return paths
 
 
