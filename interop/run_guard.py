@@ -69,7 +69,9 @@ def handle_signals():
     def dropped(unraisable, default=sys.unraisablehook):
         if isinstance(unraisable.exc_value, Interrupted):
             signal.setitimer(signal.ITIMER_REAL, AGAIN_SECONDS)
-        else:
+        elif _received is None:
+            # Once interrupted, what a finalizer cut short by Interrupted fails at later (a
+            # half-made multiprocessing Finalize) is a consequence of the signal, not news.
             default(unraisable)
 
     for each in SIGNALS:
