@@ -29,6 +29,7 @@ from ezdxf.math import Vec3
 from drawing_file import DrawingFileError, read_file
 from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
+from line_styles import dashed_styles
 from output_files import create_temporary, open_temporary, remove, write_atomically
 from run_guard import end_with_parent
 
@@ -36,20 +37,11 @@ DXF_VERSION = "R2010"
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
 TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
 DIMENSION_STYLE = "TILOMER"
-# The host's line styles that are drawn dashed (emulator/model/line_styles.csv, which the host's
-# window reads too): style -> (linetype name, description, pattern in paper mm, total first).
-LINE_STYLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "emulator", "model",
-                           "line_styles.csv")
-
-
-def _linetypes():
-    with open(LINE_STYLES, encoding="utf-8") as f:
-        rows = [line.strip().split(",") for line in f if line[:1].isdigit()]
-    return {int(r[0]): (r[1], r[2], [sum(map(float, r[3:]))] +
-                        [float(v) * (-1 if i % 2 else 1) for i, v in enumerate(r[3:])]) for r in rows}
-
-
-LINETYPES = _linetypes()
+# The host's line styles drawn dashed: style -> (linetype name, description, the DXF pattern:
+# its total length first, then dashes positive and gaps negative, in paper mm).
+LINETYPES = {style: (name, description, [sum(lengths)] +
+                     [v * (-1 if i % 2 else 1) for i, v in enumerate(lengths)])
+             for style, (name, description, lengths) in dashed_styles().items()}
 FRAME_NAMES = {1: "figure", 2: "title"}
 # Handles of the streamed entities start here, far above those of the document around them.
 FIRST_HANDLE = 0x10000000

@@ -6,7 +6,6 @@ sheet at its paper size, true to scale (docs/compose.md).
 Exit code 0 when the PDF was written, 2 when it could not be (then no file is written).
 """
 
-import argparse
 import os
 import sys
 import time
@@ -16,8 +15,10 @@ from drawing_file import DrawingFileError, write_atomically
 from dxf_import import import_document
 from dxf_limits import DxfLimitError
 from dxf_open import DxfInputError, open_dxf
+from dxf_options import OneLineParser
 from plot_sheets import (PlotError, found_pages, listing_of, paper_named, plot_set, spill_drawing,
                          spill_file)
+from run_guard import Interrupted, check_interrupted, handle_signals
 
 FIT_PAPER = "A4"
 
@@ -65,7 +66,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog="plot", description=__doc__.split("\n")[0])
+    parser = OneLineParser(prog="plot", description=__doc__.split("\n")[0])
     parser.add_argument("input", metavar="IN", help="a drawing file of the host or a DXF file")
     parser.add_argument("-o", dest="output", required=True, metavar="OUT.pdf")
     parser.add_argument("--paper", metavar="A4|A3|A2|A1|A0",
@@ -73,8 +74,11 @@ def main(argv):
     parser.add_argument("--fit", action="store_true",
                         help=f"each sheet scaled to fill its paper ({FIT_PAPER} without --paper)")
     args = parser.parse_args(argv)
+    handle_signals()
     try:
-        return run(args)
+        code = run(args)
+        check_interrupted()
+        return code
     except (PlotError, DrawingFileError, DxfInputError) as e:
         print(f"plot: {e}", file=sys.stderr)
         return 2
@@ -82,9 +86,9 @@ def main(argv):
         print(f"plot: {e.filename or args.output}: cannot be written ({e.strerror or e})",
               file=sys.stderr)
         return 2
-    except KeyboardInterrupt:
-        print(f"plot: interrupted; {args.output} not written", file=sys.stderr)
-        return 130
+    except Interrupted as e:
+        print(f"plot: {e}; {args.output} not written", file=sys.stderr)
+        return e.exit_code
 
 
 if __name__ == "__main__":

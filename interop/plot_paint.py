@@ -8,12 +8,14 @@ import math
 
 import cairo
 
+from line_styles import dashed_styles
+
 FONT, FALLBACK_FONT = "NanumGothic", "DejaVu Sans"
 CAP_HEIGHT = 0.72
 FIGURE_LINE, THIN_LINE = 0.35, 0.18
 INK = (0.0, 0.0, 0.0)
 DIMENSION_INK = (0x1F / 255, 0x3A / 255, 0x93 / 255)
-DASHES = {2: [3.0, 1.5], 5: [6.0, 1.5, 1.0, 1.5]}
+DASHES = {style: lengths for style, (_name, _description, lengths) in dashed_styles().items()}
 POINT_RADIUS = 0.4
 FIGURE_SEGMENT = 0
 DEFAULT_COMMENT_SIZE = [2.5, 2.5, 0.0, 5.0]
