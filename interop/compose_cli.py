@@ -15,10 +15,11 @@ import sys
 import tempfile
 import time
 
-from compose_export import start_picture, write_dxf
+from compose_export import write_dxf
 from compose_import import ComposeInputError, assign_targets, gather, open_sheet, prepare_all
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
+from compose_picture import Picture, PictureError
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError, temporary_path
 from dxf_cli import parse_scale, parse_units
@@ -169,9 +170,10 @@ def run(args, out=sys.stdout, err=sys.stderr):
             done += len(members)
             progress.update(done)
         for picture in pictures:
-            _, problem = picture.communicate()
-            if picture.returncode != 0:
-                raise ComposeError(f"the picture could not be made ({problem.decode().strip()})")
+            try:
+                picture.wait()
+            except PictureError as e:
+                raise ComposeError(f"the picture could not be made ({e})") from None
         if not placed_any:
             raise ComposeError("nothing could be composed: the plug-in placed no drawing")
         for dxf, csv_path, png in names:
@@ -212,7 +214,7 @@ def _write_sheet(work, number, dump_path, listed, paths):
         add_table_to_svg(svg, box, table_rows)
     else:
         write_overview_svg(svg, boxes, listed, box, table_rows)
-    picture = start_picture(svg, temporary_path(png))
+    picture = Picture(svg, temporary_path(png), len(os.sched_getaffinity(0)))
     write_csv(temporary_path(csv_path), table_rows)
     write_dxf(dump_path, [(2, segment) for segment in table_segments(sheet, box, table_rows)],
               temporary_path(dxf))
