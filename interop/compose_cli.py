@@ -20,7 +20,7 @@ from compose_import import ComposeInputError, assign_targets, gather, open_sheet
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
 from compose_picture import Picture, PictureError
-from compose_session import BadDrawing, SessionError, run_session
+from compose_session import BadDrawing, EarlyHost, SessionError, run_session
 from drawing_file import DrawingFileError, temporary_path
 from dxf_cli import parse_scale, parse_units
 from dxf_import import UNIT_NAMES
@@ -92,9 +92,10 @@ def _sheets_of(items):
     return [composable[i:i + SHEET_LIMIT] for i in range(0, len(composable), SHEET_LIMIT)]
 
 
-def _compose(work, items, layout, policy, progress):
-    """Runs the host session until it composes; a drawing the host will not open is left out
-    and the session run again without it. Returns the sheets (lists of items) and their dumps."""
+def _compose(work, items, layout, policy, progress, early):
+    """Runs the host session until it composes, the first time in the host started early; a
+    drawing the host will not open is left out and the session run again without it. Returns
+    the sheets (lists of items) and their dumps."""
     while True:
         sheets = _sheets_of(items)
         if not sheets:
@@ -109,12 +110,16 @@ def _compose(work, items, layout, policy, progress):
         try:
             dumps = run_session(work, relative, layout, policy, opened,
                                 lambda prepared, placed: progress.update(max(prepared, placed)),
-                                drawn)
+                                drawn, early)
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
             print(f"compose: {item.source}: {item.reason}; left out", file=sys.stderr)
             continue
+        finally:
+            if early:
+                early.close()
+                early = None
         return sheets, dumps
 
 
@@ -131,8 +136,11 @@ def run(args, out=sys.stdout, err=sys.stderr):
     work = tempfile.mkdtemp(prefix="compose-")
     progress = Progress(err)
     temporaries = []
+    early = None
     try:
         assign_targets(items, os.path.join(work, "drawings"))
+        # Wine, the display and the host start while the drawings are imported.
+        early = EarlyHost(work)
         t0 = time.perf_counter()
         progress.start("import", len(items))
         count = [0]
@@ -148,7 +156,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["import"])
 
         t0 = time.perf_counter()
-        sheets, dumps = _compose(work, items, args.layout, args.policy, progress)
+        sheets, dumps = _compose(work, items, args.layout, args.policy, progress, early)
         if not sheets:
             raise ComposeError("nothing could be composed")
         times["compose"] = time.perf_counter() - t0
@@ -183,6 +191,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
         times["export"] = time.perf_counter() - t0
         progress.finish(times["export"])
     finally:
+        if early:
+            early.close()
         for path in temporaries:
             if os.path.exists(path):
                 os.remove(path)

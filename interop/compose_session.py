@@ -7,10 +7,13 @@ under policies 0 and 1, a continuous line under policy 2); "row" clicks the draw
 one point each (the manual placement under policies 0 and 1, the spaced row under policy 2).
 """
 
+import array
+import fcntl
 import os
 import re
 import shutil
 import subprocess
+import termios
 import threading
 import time
 
@@ -87,7 +90,7 @@ def _number(value):
     return repr(float(value))
 
 
-def write_script(work, sheets, layout, policy, opened=(), drawn=None):
+def script_text(work, sheets, layout, policy, opened=(), drawn=None):
     """The session script: for each sheet (a list of drawing paths relative to work) the empty
     sheet opened, the command started, the batch picked and set in the dialog, placed, dumped
     and drawn (the sheets whose number, from 1, is in drawn; all by default). opened: drawings
@@ -114,9 +117,14 @@ def write_script(work, sheets, layout, policy, opened=(), drawn=None):
         lines.append(f"dump sheet-{number}.json")
         if drawn is None or number in drawn:
             lines.append(f"svg sheet-{number}.svg")
+    return "\n".join(lines) + "\n"
+
+
+def write_script(work, sheets, layout, policy, opened=(), drawn=None):
+    """The session script (script_text) in work/compose.vks; returns its path."""
     path = os.path.join(work, "compose.vks")
     with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+        f.write(script_text(work, sheets, layout, policy, opened, drawn))
     return path
 
 
@@ -191,26 +199,80 @@ class _Watcher(threading.Thread):
         self.progress(prepared, placed)
 
 
-def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
-    """Runs the session over the sheets; returns the dumps' paths. Raises BadDrawing when the
-    host refuses to open a drawing of `opened`, SessionError for any other failure."""
-    host = install_host(work)
-    script = write_script(work, sheets, layout, policy, opened, drawn)
+class EarlyHost:
+    """The host started before its script is known, so that wine, the display and the host come
+    up while the drawings are imported: the host reads its script from a named pipe that is
+    held open here (so that it never reads an end too soon) until run_session has written the
+    script into it and the host has read it, or close() ends it empty."""
+
+    def __init__(self, work):
+        host = install_host(work)
+        self.script = os.path.join(work, "compose.vks")
+        os.mkfifo(self.script)
+        self.pipe = os.open(self.script, os.O_RDWR | os.O_NONBLOCK)
+        self.process = subprocess.Popen(
+            _command(host, self.script, os.path.join(work, "transcript.txt")), cwd=work,
+            env=_environment(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            errors="replace")
+
+    def feed(self, text):
+        """Hands the host its script and the pipe's end once the host has read it all (a pipe
+        that nothing holds loses what it has not passed on); returns then, or when the host has
+        ended."""
+        data = text.encode("utf-8")
+        unread = array.array("i", [1])
+        while self.process.poll() is None:
+            if data:
+                try:
+                    data = data[os.write(self.pipe, data):]
+                    continue
+                except BlockingIOError:
+                    pass
+            else:
+                fcntl.ioctl(self.pipe, termios.FIONREAD, unread)
+                if unread[0] == 0:
+                    break
+            time.sleep(0.005)
+        os.close(self.pipe)
+        self.pipe = None
+
+    def close(self):
+        """Ends the host if it was given no script, waits for it and removes the pipe."""
+        if self.pipe is not None:
+            self.feed("")
+        if self.process.returncode is None:
+            self.process.communicate()
+        if os.path.lexists(self.script):
+            os.remove(self.script)
+
+
+def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None, early=None):
+    """Runs the session over the sheets, in the host early started (an EarlyHost) or in a new
+    one; returns the dumps' paths. Raises BadDrawing when the host refuses to open a drawing of
+    `opened`, SessionError for any other failure."""
     transcript = os.path.join(work, "transcript.txt")
     watcher = _Watcher(work, progress) if progress else None
     if watcher:
         watcher.start()
     try:
-        run = subprocess.run(_command(host, script, transcript), cwd=work, env=_environment(),
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             errors="replace")
+        if early:
+            early.feed(script_text(work, sheets, layout, policy, opened, drawn))
+            output, _ = early.process.communicate()
+            returncode = early.process.returncode
+        else:
+            host = install_host(work)
+            script = write_script(work, sheets, layout, policy, opened, drawn)
+            run = subprocess.run(_command(host, script, transcript), cwd=work,
+                                 env=_environment(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, errors="replace")
+            output, returncode = run.stdout, run.returncode
     finally:
         if watcher:
             watcher.stop.set()
             watcher.join()
             watcher.report()
-    if run.returncode != 0:
-        message = _failure(run.stdout, transcript)
+    if returncode != 0:
+        message = _failure(output, transcript)
         found = re.search(r"line (\d+) \(open ", message)
         if found and int(found.group(1)) <= len(opened):
             raise BadDrawing(int(found.group(1)) - 1, message)
