@@ -237,9 +237,17 @@ class EarlyHost:
         self.pipe = None
 
     def close(self):
-        """Ends the host if it was given no script, waits for it and removes the pipe."""
+        """Ends the host if it was given no script, waits for it and removes the pipe. A host
+        given no script reads an empty one: the pipe's end if it has the pipe open already, an
+        empty file put in the pipe's place if it has not (a pipe opened after the last writer
+        has gone would wait for another)."""
         if self.pipe is not None:
-            self.feed("")
+            empty = self.script + ".empty"
+            with open(empty, "w"):
+                pass
+            os.replace(empty, self.script)
+            os.close(self.pipe)
+            self.pipe = None
         if self.process.returncode is None:
             self.process.communicate()
         if os.path.lexists(self.script):

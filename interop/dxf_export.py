@@ -288,7 +288,8 @@ class _Stream:
         batch, size, self.batch, self.batch_size = self.batch, self.batch_size, [], 0
         first, self.handle = self.handle, self.handle + size
         if self.pool is None and self.workers > 1 and (self.pending or self.count):
-            self.pool = multiprocessing.get_context("fork").Pool(self.workers, _end_with_parent)
+            self.pool = multiprocessing.get_context("fork").Pool(self.workers, _end_with_parent,
+                                                                 (os.getpid(),))
         if self.pool is None:
             self.pending.append(_write_elements(batch, first, self.owner))
             self._drain(True)
@@ -344,11 +345,14 @@ class _Stream:
         return text[:start], text[start:]
 
 
-def _end_with_parent():
-    """A worker ends when the export does, even when the export is killed."""
+def _end_with_parent(parent):
+    """A worker ends when the export does, even when the export is killed, also when that
+    happened between the worker's start and this call."""
     prctl = getattr(ctypes.CDLL(None), "prctl", None)
     if prctl is not None:
         prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != parent:
+        os._exit(1)
 
 
 def _worker_count():

@@ -240,6 +240,16 @@ def big_drawing(path, count):
     save_drawing(drawing, path)
 
 
+def running(pid):
+    """Whether the process is alive: a killed one that its new parent (the machine's first
+    process) has not reaped yet is a zombie, ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def children(pid):
     run = subprocess.run(["ps", "-o", "pid=", "--ppid", str(pid)], capture_output=True, text=True)
     return run.stdout.split()
@@ -269,7 +279,7 @@ def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path
     assert target.read_text() == "the file that was there\n"
     # The workers end with the export.
     time.sleep(1.0)
-    assert not [pid for pid in workers if os.path.exists(f"/proc/{pid}")]
+    assert not [pid for pid in workers if running(pid)]
 
     result = export(source, target)
     assert result.returncode == 0, result.stderr
