@@ -19,9 +19,10 @@ import time
 from compose_frame import SHEETS
 from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gather, open_sheet,
                             prepare_all)
-from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, start_picture,
-                          table_box, table_segments, write_csv, write_overview_svg)
-from compose_session import BadDrawing, SessionError, run_session
+from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
+                          table_segments, write_csv, write_overview_svg)
+from compose_picture import Picture, PictureError
+from compose_session import BadDrawing, EarlyHost, SessionError, run_session
 from drawing_file import DrawingFileError
 from dxf_export import export_file
 from dxf_options import OneLineParser, add_units_options, parse_scale
@@ -133,9 +134,10 @@ def _sheets_of(items):
     return [composable[i:i + SHEET_LIMIT] for i in range(0, len(composable), SHEET_LIMIT)]
 
 
-def _compose(work, items, layout, policy, progress):
-    """Runs the host session until it composes; a drawing the host will not open is left out
-    and the session run again without it. Returns the sheets (lists of items) and their dumps."""
+def _compose(work, items, layout, policy, progress, early):
+    """Runs the host session until it composes, the first time in the host started early; a
+    drawing the host will not open is left out and the session run again without it. Returns
+    the sheets (lists of items) and their dumps."""
     while True:
         sheets = _sheets_of(items)
         if not sheets:
@@ -151,12 +153,16 @@ def _compose(work, items, layout, policy, progress):
             dumps = run_session(work, relative, layout, policy, opened,
                                 lambda prepared, placed:
                                 progress.update((prepared + placed) // 2),
-                                drawn)
+                                drawn, early)
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
             print(f"compose: {item.source}: {item.reason}; left out", file=sys.stderr)
             continue
+        finally:
+            if early:
+                early.close()
+                early = None
         return sheets, dumps
 
 
@@ -177,8 +183,11 @@ def run(args, out=sys.stdout, err=sys.stderr):
     work = work_folder.path
     progress = Progress(err)
     pictures = []
+    early = None
     try:
         assign_targets(items, os.path.join(work, "drawings"))
+        # Wine, the display and the host start while the drawings are imported.
+        early = EarlyHost(work)
         t0 = time.perf_counter()
         progress.start("import", len(items))
         count = [0]
@@ -201,7 +210,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["import"])
 
         t0 = time.perf_counter()
-        sheets, dumps = _compose(work, items, args.layout, args.policy, progress)
+        sheets, dumps = _compose(work, items, args.layout, args.policy, progress, early)
         if not sheets:
             raise ComposeError("nothing could be composed")
         times["compose"] = time.perf_counter() - t0
@@ -225,10 +234,10 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 done += len(members)
                 progress.update(done)
             for picture in pictures:
-                _, problem = picture.communicate()
-                if picture.returncode != 0:
-                    raise ComposeError("the picture could not be made "
-                                       f"({problem.decode(errors='replace').strip()})")
+                try:
+                    picture.wait()
+                except PictureError as e:
+                    raise ComposeError(f"the picture could not be made ({e})") from None
             if not placed_any:
                 raise ComposeError("nothing could be composed: the plug-in placed no drawing")
             times["export"] = time.perf_counter() - t0
@@ -246,10 +255,10 @@ def run(args, out=sys.stdout, err=sys.stderr):
         end_children(but=(work_folder.watcher.process.pid,))
         raise
     finally:
+        if early:
+            early.close()
         for picture in pictures:
-            if picture.poll() is None:
-                picture.kill()
-                picture.wait()
+            picture.stop()
         if args.keep:
             print(f"work folder kept: {work}", file=err)
         work_folder.close(args.keep)
@@ -278,7 +287,7 @@ def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
         add_table_to_svg(svg, box, table_rows)
     else:
         write_overview_svg(svg, boxes, listed, box, table_rows)
-    pictures.append(start_picture(svg, temporaries[".png"]))
+    pictures.append(Picture(svg, temporaries[".png"], len(os.sched_getaffinity(0))))
     write_csv(temporaries[".csv"], table_rows)
     export_file(dump_path, temporaries[".dxf"],
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],

@@ -3,12 +3,10 @@ the list as CSV, and the same list as a table in the sheet's lower right corner 
 
 import csv
 import re
-import subprocess
 
 from compose_frame import scale_text
 from drawing_file import read_file
 from drawing_geometry import on_paper, segments_box, union
-from output_files import open_temporary
 from text_fit import fitted
 
 # The plug-in's paper classes by the size of a drawing's box on the sheet (mm).
@@ -315,11 +313,3 @@ def write_overview_svg(svg_path, boxes, items, box, table_rows):
         f.write(style + background)
         f.write("\n".join(shapes + _svg_table(box, table_rows) + closeup) + "\n</svg>\n")
 
-
-def start_picture(svg_path, png_path):
-    """Starts rendering a picture of the sheet to PNG, on white, into png_path (a temporary
-    file of output_files); returns the process."""
-    size = str(PICTURE_PIXELS)
-    with open_temporary(png_path, "wb") as png:
-        return subprocess.Popen(["rsvg-convert", "-a", "-w", size, "-h", size, "-b", "white",
-                                 svg_path], stdout=png, stderr=subprocess.PIPE)

@@ -10,7 +10,6 @@ Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
 (docs/dxf.md)."""
 
-import gc
 import io
 import json
 import math
@@ -22,10 +21,9 @@ from collections import deque
 
 import ezdxf
 from ezdxf import units
-from ezdxf.entities import Arc, Circle, Line, LWPolyline, MText, Point, Text
-from ezdxf.lldxf.tagwriter import TagWriter
-from ezdxf.math import Vec3
 
+from dxf_entities import (TEXT_STYLE, CheckedTagWriter, Refused as _Refused, common_tags,
+                          element_text, finite, number)
 from drawing_file import DrawingFileError, read_file
 from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
@@ -35,7 +33,7 @@ from run_guard import end_with_parent
 
 DXF_VERSION = "R2010"
 # Windows CAD programs show Hangul with this font; the style carries it for every text.
-TEXT_STYLE, TEXT_FONT = "HANGUL", "malgun.ttf"
+TEXT_FONT = "malgun.ttf"
 DIMENSION_STYLE = "TILOMER"
 # The host's line styles drawn dashed: style -> (linetype name, description, the DXF pattern:
 # its total length first, then dashes positive and gaps negative, in paper mm).
@@ -134,94 +132,6 @@ def shown_value(measure):
     return "%.1f" % measure
 
 
-class _Refused(Exception):
-    """An element that cannot be written: its message, without where it is."""
-
-
-def _finite(*values):
-    for v in values:
-        if v - v != 0.0:
-            raise _Refused("its place on paper is beyond double")
-
-
-def _entity(cls, handle, owner, attribs):
-    """An entity of cls for the stream. All values are valid by construction (floats, Vec3,
-    names of defined layers and line types), so they are set without ezdxf's check of each
-    attribute, which costs more than writing the entity does."""
-    entity = cls()
-    put = entity.dxf.unprotected_set
-    put("handle", handle)
-    put("owner", owner)
-    for key, value in attribs.items():
-        put(key, value)
-    return entity
-
-
-def _element_entity(element, at, k, attribs, handle, owner):
-    """The entity of one element but a dimension; at maps frame coordinates to paper mm, k is
-    the frame's scale."""
-    style = LINETYPES.get(element.get("style"))
-    if style:
-        attribs = dict(attribs, linetype=style[0])
-    if "line" in element:
-        x1, y1, x2, y2 = element["line"]
-        a, b = at(x1, y1), at(x2, y2)
-        _finite(*a, *b)
-        return _entity(Line, handle, owner, dict(attribs, start=Vec3(a), end=Vec3(b)))
-    if "point" in element:
-        a = at(*element["point"])
-        _finite(*a)
-        return _entity(Point, handle, owner, dict(attribs, location=Vec3(a)))
-    if "circle" in element:
-        cx, cy, r = element["circle"]
-        c, radius = at(cx, cy), float(r * k)
-        _finite(*c, radius)
-        return _entity(Circle, handle, owner, dict(attribs, center=Vec3(c), radius=radius))
-    if "arc" in element:
-        cx, cy, x1, y1, x2, y2, r = element["arc"]
-        c, radius = at(cx, cy), float(r * k)
-        a1 = math.degrees(math.atan2(y1 - cy, x1 - cx))
-        a2 = math.degrees(math.atan2(y2 - cy, x2 - cx))
-        _finite(*c, radius, a1, a2)
-        return _entity(Arc, handle, owner, dict(attribs, center=Vec3(c), radius=radius,
-                                                  start_angle=a1, end_angle=a2))
-    if "polyline" in element or "rectangle" in element:
-        closed = "rectangle" in element
-        value = element["rectangle"] if closed else element["polyline"]
-        if closed and not isinstance(value[0], list):
-            x1, y1, x2, y2 = value
-            value = [(x1, y1), (x2, y1), (x2, y2), (x1, y2)]
-        corners = [at(x, y) for x, y in value]
-        _finite(*(n for p in corners for n in p))
-        polyline = _entity(LWPolyline, handle, owner, attribs)
-        polyline.set_points(corners)
-        polyline.closed = closed
-        return polyline
-    c = element["comment"]
-    size = c.get("charSize", [2.5, 2.5, 0, 5])
-    height = size[0] if size[0] > 0 else 2.5
-    width = size[1] / height if size[1] > 0 else 1.0
-    insert = at(*c["at"])
-    rotation = math.degrees(c.get("angle", 0.0))
-    _finite(*insert, height, width, rotation)
-    content = escaped(str(c["text"]))
-    if content == c["text"] or width != 1.0:
-        # ASCII, or narrowed or widened: a TEXT, the entity with a width factor.
-        text = _entity(Text, handle, owner, dict(attribs, style=TEXT_STYLE, insert=Vec3(insert),
-                                                   rotation=rotation))
-        # Text, height and width factor have ezdxf's checks and fixes (sizes not above 0).
-        text.dxf.text = content
-        text.dxf.height = height
-        text.dxf.width = width
-        return text
-    # Its base line at the insertion point, as a TEXT's.
-    text = _entity(MText, handle, owner, dict(attribs, style=TEXT_STYLE, insert=Vec3(insert),
-                                                rotation=rotation, attachment_point=7))
-    text.dxf.char_height = height
-    text.text = content
-    return text
-
-
 class _Place:
     """Where one frame's coordinates go on paper."""
 
@@ -242,12 +152,14 @@ def _write_elements(batch, first_handle, owner):
     segment, element) or the DXF text of a dimension; count the elements among them. Returns
     (DXF text, entity count, None) or (None, 0, (exception type, message of the first
     refusal))."""
-    stream = io.StringIO()
-    writer = TagWriter(stream, dxfversion=ezdxf.const.DXF2010)
+    parts = []
     handle = first_handle
     for head, frame, origin, position, layer, content, _count in batch:
         place = _Place(head, frame, origin)
-        attribs = {"layer": layer}
+        at, k = place.at, place.k
+        common = {style: common_tags(owner, layer, name)
+                  for style, (name, _d, _p) in LINETYPES.items()}
+        plain = common_tags(owner, layer, None)
         if type(content) is str:
             try:
                 content = enumerate(segment_of(content)["elements"], 1)
@@ -255,21 +167,18 @@ def _write_elements(batch, first_handle, owner):
                 return None, 0, (DrawingRefusal, f"frame {frame}, segment {position}: {error}")
         for item in content:
             if type(item) is str:
-                stream.write(item)
+                parts.append(item)
                 continue
             i, e = item
             try:
                 check_element(e)
-                _element_entity(e, place.at, place.k, attribs, "%X" % handle,
-                                owner).export_dxf(writer)
+                parts.append(element_text(e, at, k, handle, common.get(e.get("style"), plain),
+                                          escaped))
             except (DrawingRefusal, _Refused) as error:
                 return None, 0, (type(error), f"frame {frame}, segment {position}, "
                                               f"element {i}: {error}")
             handle += 1
-    # The cycle collector rests while the export runs, but ezdxf's entities refer to themselves:
-    # the batch's are freed here, and only the objects made since the last batch are looked at.
-    gc.collect(0)
-    return stream.getvalue(), handle - first_handle, None
+    return "".join(parts), handle - first_handle, None
 
 
 class _Stream:
@@ -333,8 +242,12 @@ class _Stream:
 
     def _dimension_text(self, head, frame, origin, d, layer):
         stream = io.StringIO()
-        self._dimension(head, d, _Place(head, frame, origin), layer).export_dxf(
-            TagWriter(stream, dxfversion=ezdxf.const.DXF2010))
+        entity = self._dimension(head, d, _Place(head, frame, origin), layer)
+        entity.export_dxf(CheckedTagWriter(stream, dxfversion=ezdxf.const.DXF2010))
+        # Its block is written with the document; its numbers are checked now, for the element.
+        check = CheckedTagWriter(io.StringIO(), dxfversion=ezdxf.const.DXF2010)
+        for part in self.doc.blocks.get(entity.dxf.geometry):
+            part.export_dxf(check)
         self.count += 1
         return stream.getvalue()
 
@@ -344,13 +257,14 @@ class _Stream:
         p3 = points[2] if len(points) > 2 else p1
         size = d.get("charSize", [2.5, 2.5, 1])[0]
         arrow = d.get("arrows", [[3, 1], [3, 1]])[0][0]
-        _finite(*p1, *p2, *p3, size, arrow)
+        finite(*p1, *p2, *p3, size, arrow)
         angle = math.degrees(math.atan2(p2[1] - p1[1], p2[0] - p1[0]))
         # Measured on paper, shown in the frame's own units by the length factor: the style's
         # override for readers that draw the block or honour it, the header's for those that
         # take the header's (LibreCAD). The header has the figure frame's; a live dimension of
         # a frame at another scale has its value written out.
-        override = {"dimtxt": size, "dimasz": arrow, "dimlfac": 1.0 / place.k}
+        override = {"dimtxt": size, "dimasz": arrow,
+                    "dimlfac": number(1.0 / place.k, "the length factor of its scale is beyond double")}
         if d.get("text"):
             # The text the drawing's source showed, value included: written as it is.
             text = escaped(d["text"].replace("\\", "\\\\"))
@@ -360,7 +274,7 @@ class _Stream:
             text = "<>"
         else:
             (x1, y1), (x2, y2) = d["points"][:2]
-            text = shown_value(math.hypot(x2 - x1, y2 - y1))
+            text = shown_value(number(math.hypot(x2 - x1, y2 - y1)))
         dim = self.msp.add_linear_dim(base=p3, p1=p1, p2=p2, angle=angle, text=text,
                                       dimstyle=DIMENSION_STYLE, override=override)
         entity = dim.dimension
@@ -423,8 +337,10 @@ class _Stream:
         for tag, value in properties:
             self.doc.header.custom_vars.append(tag, value)
         # The host's view shows a dimension's value with one decimal and a point: "60.0".
+        factor = number(1.0 / self.figure_scale,
+                        "frame 1: the length factor of its scale is beyond double")
         for name, value in (("$DIMDEC", 1), ("$DIMZIN", 0), ("$DIMDSEP", ord(".")),
-                            ("$DIMLFAC", 1.0 / self.figure_scale)):
+                            ("$DIMLFAC", factor)):
             self.doc.header[name] = value
         # The next handle is above every streamed one.
         self.doc.entitydb.handles.reset("%X" % self.handle)

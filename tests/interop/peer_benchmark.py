@@ -1,17 +1,22 @@
 #!/usr/bin/python3 -B
-"""Prints what composing the same DXF drawings costs with scripts/compose and with a plain ezdxf
-merge script (tests/interop/ezdxf_merge.py), the whole way from the DXF files to one DXF.
+"""Prints what composing the same DXF drawings costs with scripts/compose and with the fastest
+scripts a competent ezdxf user writes, the whole way from the DXF files to one DXF, start-up
+included.
 
-    tests/interop/peer_benchmark.py [--drawings 999] [--small 20] [--keep DIR]
+    tests/interop/peer_benchmark.py [--sizes 20,100,999] [--runs 3] [--big-runs 2]
+                                    [--blocks-up-to 100] [--keep DIR]
 
-The drawings are parts of LibreCAD's library, each framed in one of the library's ISO sheets
-with a full title block and parts list (A4V.dxf, A3H.dxf: about 4,000 entities each), and
-written as a DXF of its own (prepared first, not timed; with --keep DIR they are kept there and
-used again by the next run). The headline is scripts/compose of all of them (import, one session
-of the host stand-in under wine on a virtual display, export, the picture and the drawing list)
-against the script; its steps and the largest process of each side are beside it. Then the
-first --small drawings composed on two cores (taskset -c 0,1), start-up included. Run it after
-scripts/build.
+The peers: ezdxf_stream_peer.py (each file read and written as DXF tags in a process per core,
+the pieces joined in order) and ezdxf_block_peer.py (each file a block of one document, a
+reference per drawing). The drawings are parts of LibreCAD's library, each framed in one of the
+library's ISO sheets with a full title block and parts list (A4V.dxf, A3H.dxf: about 4,000
+entities each), and written as a DXF of its own (prepared first, not timed; with --keep DIR they
+are kept there and used again by the next run). The smallest size runs on two cores (taskset -c
+0,1), the others on every core. The runs of a size are interleaved (compose, the peers, compose
+again, ...) so that the machine's load falls on all alike; each figure is min / median / max of
+its runs, with the largest process of each. The block peer runs up to --blocks-up-to drawings
+(at 999 it takes many minutes in one process). Sizes above 500 drawings run --big-runs times.
+Run it after scripts/build.
 """
 
 import argparse
@@ -19,6 +24,7 @@ import multiprocessing
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -70,12 +76,11 @@ def prepare(folder, count):
     return [path for path, _n in made], sum(n for _p, n in made) / count
 
 
-def timed(args, **kw):
+def timed(args):
     """Runs a program; returns its time in seconds, the largest resident size (MB) of it and of
     the processes it waited for, and its standard output."""
     t0 = time.perf_counter()
-    child = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                             **kw)
+    child = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     output = child.stdout.read()
     _pid, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - t0
@@ -90,45 +95,72 @@ def steps(output):
     return {step: float(s) for step, s in re.findall(r"(import|compose|export) ([0-9.]+) s", output)}
 
 
+def spread(values):
+    values = sorted(values)
+    return f"{values[0]:.1f} / {statistics.median(values):.1f} / {values[-1]:.1f}"
+
+
+def contestants(work, batch, blocks):
+    """(name, command) of each side for the batch."""
+    sides = [("scripts/compose", [os.path.join(ROOT, "scripts", "compose"), *batch,
+                                  "-o", os.path.join(work, "composed.dxf"), "--frame", "none"]),
+             ("ezdxf streaming, a process per core",
+              [sys.executable, os.path.join(HERE, "ezdxf_stream_peer.py"),
+               os.path.join(work, "streamed.dxf"), *batch])]
+    if blocks:
+        sides.append(("ezdxf, a block per drawing",
+                      [sys.executable, os.path.join(HERE, "ezdxf_block_peer.py"),
+                       os.path.join(work, "blocks.dxf"), *batch]))
+    return sides
+
+
+def compare(work, batch, runs, two_cores, blocks):
+    n = len(batch)
+    prefix = ["taskset", "-c", "0,1"] if two_cores else []
+    sides = contestants(work, batch, blocks)
+    seconds = {name: [] for name, _ in sides}
+    memory = {name: [] for name, _ in sides}
+    parts = []
+    for _ in range(runs):
+        for name, command in sides:
+            t, rss, output = timed(prefix + command)
+            seconds[name].append(t)
+            memory[name].append(rss)
+            if name == "scripts/compose":
+                parts.append(steps(output))
+    where = "2 cores (taskset -c 0,1)" if two_cores else f"{len(os.sched_getaffinity(0))} cores"
+    print(f"{n} drawings on {where}, {runs} runs, wall s min / median / max, largest process:")
+    for name, _ in sides:
+        print(f"  {name:<38} {spread(seconds[name]):>20} s  {max(memory[name]):6.0f} MB")
+    ours = statistics.median(seconds["scripts/compose"])
+    best = min(statistics.median(seconds[name]) for name, _ in sides[1:])
+    print(f"  best peer / compose (medians): {best / ours:.2f}")
+    print("  compose's steps (median): " + ", ".join(
+        f"{k} {statistics.median(p[k] for p in parts):.1f} s" for k in parts[0]))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--drawings", type=int, default=999)
-    parser.add_argument("--small", type=int, default=20)
+    parser.add_argument("--sizes", default="20,100,999",
+                        help="numbers of drawings; the first runs on two cores")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--big-runs", type=int, default=2)
+    parser.add_argument("--blocks-up-to", type=int, default=100)
     parser.add_argument("--keep", help="keep the files in this folder, and use its drawings again")
     args = parser.parse_args()
+    sizes = [int(n) for n in args.sizes.split(",")]
     work = args.keep or tempfile.mkdtemp(prefix="peer-")
     inputs = os.path.join(work, "dxf")
     os.makedirs(inputs, exist_ok=True)
     t0 = time.perf_counter()
-    paths, average = prepare(inputs, max(args.drawings, args.small))
+    paths, average = prepare(inputs, max(sizes))
     print(f"{len(paths)} drawings, {average:.0f} elements each on average "
-          f"(prepared in {time.perf_counter() - t0:.1f} s)")
-    compose = os.path.join(ROOT, "scripts", "compose")
-    batch = paths[:args.drawings]
-
-    t_compose, rss_compose, output = timed(
-        [compose, *batch, "-o", os.path.join(work, "composed.dxf"), "--frame", "none"])
-    parts = steps(output)
-    t_script, rss_script, _ = timed([sys.executable, os.path.join(HERE, "ezdxf_merge.py"),
-                                     os.path.join(work, "merged.dxf"), *batch])
-    n = len(batch)
-    print(f"whole way, {n} drawings from DXF to DXF:")
-    print(f"  scripts/compose {t_compose:.1f} s ({1000 * t_compose / n:.0f} ms a drawing), "
-          f"largest process {rss_compose:.0f} MB")
-    print(f"  ezdxf script    {t_script:.1f} s ({1000 * t_script / n:.0f} ms a drawing), "
-          f"largest process {rss_script:.0f} MB")
-    print(f"  script / compose: {t_script / t_compose:.2f}")
-    print("  compose's steps: " + ", ".join(f"{k} {v:.1f} s" for k, v in parts.items())
-          + f", start and the rest {t_compose - sum(parts.values()):.1f} s")
-
-    small = paths[:args.small]
-    t_small, rss_small, output = timed(
-        ["taskset", "-c", "0,1", compose, *small, "-o", os.path.join(work, "small.dxf"),
-         "--frame", "none"])
-    parts = steps(output)
-    print(f"{len(small)} drawings on 2 cores (taskset -c 0,1), start-up included: "
-          f"{t_small:.1f} s, largest process {rss_small:.0f} MB; "
-          + ", ".join(f"{k} {v:.1f} s" for k, v in parts.items()))
+          f"(prepared in {time.perf_counter() - t0:.1f} s); load average "
+          + " ".join(f"{v:.1f}" for v in os.getloadavg()))
+    for number, n in enumerate(sizes):
+        compare(work, paths[:n], args.big_runs if n > 500 else args.runs, number == 0,
+                n <= args.blocks_up_to)
+        print("  load average after: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     if not args.keep:
         shutil.rmtree(work)
 

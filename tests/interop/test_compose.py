@@ -4,7 +4,6 @@ disk afterwards (the composed DXF read back, the CSV, the picture) and the exit 
 
 import csv
 import hashlib
-import json
 import os
 import shutil
 import subprocess

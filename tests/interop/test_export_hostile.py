@@ -3,6 +3,7 @@
 mutation run of drawing files; an export killed while it writes."""
 
 import json
+import math
 import os
 import random
 import resource
@@ -99,6 +100,17 @@ CASES = [
                                         frameScale=1e10), "element 2: its place on paper"),
     ("far-points.pls", with_element({"dimension": {"kind": 16, "points": [[-1e308, 0], [1e308, 0]]}}),
      "element 7: the measure is beyond double"),
+    ("tiny-scale.pls", SAMPLE.replace('"scale": 0.5', '"scale": 5e-324'),
+     "segment 2, element 1: the length factor of its scale is beyond double"),
+    ("tiny-scale-lines.pls", text_of(dict(new_drawing(5e-324, 1.0, (420.0, 297.0)), frames=[
+        {"frame": 1, "segments": [{"type": 0, "elements": [{"line": [0, 0, 1, 1]}]}]}])),
+     "frame 1: the length factor of its scale is beyond double"),
+    ("frozen-far.pls", with_element({"dimension": {"kind": 16, "mode": 2, "measure": 5,
+                                                   "points": [[-1e308, 0], [1e308, 0]]}}, frame=1),
+     "frame 2, segment 1, element 2: its place on paper is beyond double"),
+    ("huge-arrows.pls", with_element({"dimension": {
+        "kind": 16, "points": [[0, 0], [60, 0], [30, 10]], "arrows": [[1e308, 1], [1e308, 1]]}}),
+     "element 7: its place on paper is beyond double"),
     ("key-twice.pls", SAMPLE.replace('"version": 3', '"version": 3, "version": 3'),
      "a key is given twice"),
     ("field-twice.pls", SAMPLE.replace('{"120": 1.5}', '{"120": 1.5, "0120": 2}'),
@@ -114,6 +126,18 @@ CASES = [
      "UTF-8 text was expected"),
     ("bad-utf8.pls", None, "UTF-8 text was expected"),
 ]
+
+
+def non_finite(path):
+    """The numbers of a DXF file that are inf or nan: (group code, value) each."""
+    lines = path.read_text(encoding="ascii").split("\n")
+    found = []
+    for code, value in zip(lines[0::2], lines[1::2]):
+        code = int(code)
+        if (10 <= code < 60 or 110 <= code < 150 or 210 <= code < 240 or 460 <= code < 470
+                or 1010 <= code < 1060) and not math.isfinite(float(value)):
+            found.append((code, value))
+    return found
 
 
 def bad_utf8_text():
@@ -220,6 +244,7 @@ def test_mutated_drawing_files_are_exported_or_refused_in_one_line(tmp_path):
         assert seconds < SECONDS
         if result.returncode == 0:
             ezdxf.readfile(folder / "out.dxf")
+            assert non_finite(folder / "out.dxf") == [], folder
             assert sorted(os.listdir(folder)) == ["in.pls", "out.dxf"]
         else:
             refused += 1

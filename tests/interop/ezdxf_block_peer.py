@@ -1,8 +1,8 @@
 #!/usr/bin/python3 -B
-"""The peer of a batch composition: a plain ezdxf script that reads each DXF, moves its
-model space to its place on a grid and copies it into one document, and saves it.
+"""A peer of a batch composition as an ezdxf user writes it with blocks: each DXF's model space
+imported as a block of one document, and a reference to it put at the drawing's place on a grid.
 
-    tests/interop/ezdxf_merge.py OUT.dxf IN.dxf...
+    tests/interop/ezdxf_block_peer.py OUT.dxf IN.dxf...
 """
 
 import sys
@@ -19,12 +19,11 @@ def main(target_path, sources):
     msp = target.modelspace()
     for i, path in enumerate(sources):
         source = ezdxf.readfile(path)
-        dx, dy = (i % COLUMNS) * CELL[0], -(i // COLUMNS) * CELL[1]
-        for entity in source.modelspace():
-            entity.translate(dx, dy, 0)
+        block = target.blocks.new(f"DRAWING{i}")
         importer = Importer(source, target)
-        importer.import_modelspace(msp)
+        importer.import_entities(source.modelspace(), block)
         importer.finalize()
+        msp.add_blockref(block.name, ((i % COLUMNS) * CELL[0], -(i // COLUMNS) * CELL[1]))
     target.saveas(target_path)
 
 

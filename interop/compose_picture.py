@@ -1,0 +1,111 @@
+"""The picture of a composed sheet: its SVG rendered to PNG by rsvg-convert, a big one in pieces
+at once, one process per core.
+
+rsvg-convert holds the whole document while it draws, about 2 KB and 40 us of one core for each
+of the sheet's elements (100 drawings: 900 MB, 17 s). The host's SVG is a flat list of shapes,
+so it is cut into runs of them, each drawn on the same view (the first on white, the others on
+nothing), and the pieces are laid over each other in order: the picture of painting them all in
+one go, drawn by the same renderer."""
+
+import math
+import os
+import re
+import subprocess
+
+import cairo
+
+from compose_list import PICTURE_PIXELS
+from output_files import open_temporary
+
+# A piece of the SVG below this size is not worth a process of its own.
+PIECE_BYTES = 2 << 20
+# What a run of flat shapes may not hold: elements that others refer to or that group them.
+_STRUCTURE = re.compile(rb"<(g|defs|style|use|symbol|clipPath|mask|pattern|marker|"
+                        rb"linearGradient|radialGradient|filter|a|switch|svg)[\s>/]")
+
+
+class PictureError(Exception):
+    """The picture could not be made; the message says why."""
+
+
+def _render(svg_path, png, background):
+    """Starts rsvg-convert drawing svg_path into the open file png."""
+    return subprocess.Popen(["rsvg-convert", "-a", "-w", str(PICTURE_PIXELS),
+                             "-h", str(PICTURE_PIXELS)]
+                            + (["-b", "white"] if background else []) + [svg_path],
+                            stdout=png, stderr=subprocess.PIPE)
+
+
+def _pieces(data, count):
+    """The SVG cut into at most count documents of whole shapes, in order: (head, bodies, tail),
+    or None when it is not a flat list of shapes."""
+    start = data.find(b"<svg")
+    head_end = data.find(b">", start) + 1
+    end = data.rfind(b"</svg>")
+    if start < 0 or head_end <= 0 or end < head_end:
+        return None
+    body = data[head_end:end]
+    if _STRUCTURE.search(body):
+        return None
+    bodies, at = [], 0
+    size = math.ceil(len(body) / count)
+    while at < len(body):
+        cut = body.find(b"\n<", at + size) + 1 if at + size < len(body) else 0
+        cut = cut or len(body)
+        bodies.append(body[at:cut])
+        at = cut
+    return data[:head_end], bodies, data[end:]
+
+
+class Picture:
+    """The rendering of one SVG to PNG, started at once; wait() for it."""
+
+    def __init__(self, svg_path, png_path, processes):
+        """png_path: a temporary file of output_files, written through open_temporary."""
+        self.png_path = png_path
+        self.parts = []
+        count = min(processes, os.path.getsize(svg_path) // PIECE_BYTES)
+        pieces = None
+        if count > 1:
+            with open(svg_path, "rb") as f:
+                pieces = _pieces(f.read(), count)
+        if not pieces:
+            with open_temporary(png_path, "wb") as png:
+                self.parts = [(None, _render(svg_path, png, True))]
+            return
+        head, bodies, tail = pieces
+        stem = svg_path[:-4] if svg_path.endswith(".svg") else svg_path
+        for number, body in enumerate(bodies):
+            piece_svg, piece_png = f"{stem}-{number}.svg", f"{stem}-{number}.png"
+            with open(piece_svg, "wb") as f:
+                f.write(head + body + tail)
+            with open(piece_png, "wb") as png:
+                self.parts.append((piece_png, _render(piece_svg, png, number == 0)))
+
+    def wait(self):
+        """Waits for the rendering and lays the pieces over each other; PictureError when a
+        piece could not be made."""
+        problems = []
+        for _png, process in self.parts:
+            _, problem = process.communicate()
+            if process.returncode != 0:
+                problems.append(problem.decode(errors="replace").strip())
+        if problems:
+            raise PictureError(problems[0])
+        if self.parts[0][0] is None:
+            return
+        picture = cairo.ImageSurface.create_from_png(self.parts[0][0])
+        painter = cairo.Context(picture)
+        for png, _process in self.parts[1:]:
+            painter.set_source_surface(cairo.ImageSurface.create_from_png(png))
+            painter.paint()
+        picture.flush()
+        with open_temporary(self.png_path, "wb") as png:
+            picture.write_to_png(png)
+
+    def stop(self):
+        """Ends the rendering where it still runs (a run that ends early)."""
+        for _png, process in self.parts:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
