@@ -252,6 +252,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 progress.finish(times["plot"])
             written.commit()
     except BaseException:
+        if early:
+            early.end()
         end_children(but=(work_folder.watcher.process.pid,))
         raise
     finally:

@@ -20,7 +20,7 @@ import time
 from compose_layout import placed_box
 from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
-from run_guard import run_in_group, start_in_group, wait_for_group
+from run_guard import end_group, run_in_group, start_in_group, wait_for_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -121,7 +121,11 @@ def install_host(work):
     target = os.path.join(work, "host", "bin")
     os.makedirs(target, exist_ok=True)
     for name in HOST_FILES:
-        shutil.copy(os.path.join(source, name), target)
+        try:
+            shutil.copy(os.path.join(source, name), target)
+        except OSError as e:
+            raise SessionError(f"{os.path.join(target, name)}: cannot be written "
+                               f"({e.strerror or e})") from e
     return os.path.join(target, "vekhost.exe")
 
 
@@ -242,6 +246,12 @@ class EarlyHost:
         self.wait()
         if os.path.lexists(self.script):
             os.remove(self.script)
+
+    def end(self):
+        """Ends the host and what it started at once, whatever it is doing (a run that ends
+        early), then closes as close() does."""
+        end_group(self.process.pid)
+        self.close()
 
     def wait(self):
         """Waits for the host and what its process group left running; returns the run

@@ -122,13 +122,20 @@ def end_children(but=()):
 
 
 def _group_alive(group):
-    try:
-        os.killpg(group, 0)
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
-    return True
+    """True while a process of the group runs. A zombie, whose parent has yet to reap it (the
+    machine's first process, for an orphan), no longer runs."""
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        state, _parent, process_group = stat[stat.rfind(b")") + 2:].split()[:3]
+        if int(process_group) == group and state not in (b"Z", b"X"):
+            return True
+    return False
 
 
 def end_group(group, grace=GRACE_SECONDS):

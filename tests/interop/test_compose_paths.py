@@ -147,9 +147,11 @@ def test_a_full_disk_names_the_file_being_written(tmp_path, command):
                              capture_output=True, text=True, timeout=600, preexec_fn=full_disk,
                              env=dict(os.environ, TMPDIR=str(out)))
         assert run.returncode == 2
+        # The first file of the work folder that outgrows the disk: the host's copy, made while
+        # the drawings are imported, or a drawing's work copy.
         line = run.stderr.splitlines()[-1]
         assert line.startswith(f"compose: {out}/compose-") and \
-            line.endswith("/drawings/tux.pls: cannot be written (File too large)"), run.stderr
+            line.endswith(": cannot be written (File too large)"), run.stderr
     else:
         run = subprocess.run([DXF_COMMAND, "import", tmp_path / "tux.dxf", "-o", out],
                              capture_output=True, text=True, timeout=600, preexec_fn=full_disk)
