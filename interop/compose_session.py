@@ -12,6 +12,7 @@ import fcntl
 import os
 import re
 import shutil
+import signal
 import subprocess
 import termios
 import threading
@@ -20,7 +21,7 @@ import time
 from compose_layout import placed_box
 from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
-from run_guard import end_group, run_in_group, start_in_group, wait_for_group
+from run_guard import SIGNALS, end_group, run_in_group, start_in_group, wait_for_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -172,6 +173,8 @@ class _Watcher(threading.Thread):
         self.since = time.time() - 1.0
 
     def run(self):
+        # The run's signals are for the main thread, which they wake from its wait for the host.
+        signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
         while not self.stop.wait(0.25):
             self.report()
 

@@ -24,6 +24,8 @@ OWNER = ".owner"
 # How long a process group is given to end on SIGTERM before it is killed: enough for Xvfb to
 # remove its lock and xvfb-run its folder; wine's processes are killed.
 GRACE_SECONDS = 0.5
+# How often a wait for a child process looks for a signal the run has taken.
+WAKE_SECONDS = 0.1
 
 
 class Interrupted(BaseException):
@@ -170,7 +172,14 @@ def wait_for_group(process):
     left running (Xvfb of xvfb-run, wine's services); the whole group is ended when the wait
     is left by an exception (Interrupted)."""
     try:
-        output, _ = process.communicate()
+        while True:
+            # In short waits, so that a signal taken by another thread of the run (whose handler
+            # Python runs in this one) is acted on at once.
+            try:
+                output, _ = process.communicate(timeout=WAKE_SECONDS)
+                break
+            except subprocess.TimeoutExpired:
+                pass
     except BaseException:
         end_group(process.pid)
         process.wait()
