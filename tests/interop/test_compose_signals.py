@@ -16,8 +16,9 @@ from run_watch import marked_environment, processes_of, wait_until
 
 COMPOSE = os.path.join(SOURCE_DIR, "scripts", "compose")
 DRAWINGS = 24
-# How long the processes of an ended run may take to go.
-GONE_SECONDS = 5.0
+# How long the processes of an ended run may take to go: a second or two on a quiet machine
+# (the test prints each time), up to about five while the rest of the suite loads every core.
+GONE_SECONDS = 10.0
 # Bound of a whole run.
 RUN_SECONDS = 600
 
