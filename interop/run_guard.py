@@ -172,6 +172,7 @@ def wait_for_group(process):
     left running (Xvfb of xvfb-run, wine's services); the whole group is ended when the wait
     is left by an exception (Interrupted)."""
     try:
+        ended = None
         while True:
             # In short waits, so that a signal taken by another thread of the run (whose handler
             # Python runs in this one) is acted on at once.
@@ -179,7 +180,15 @@ def wait_for_group(process):
                 output, _ = process.communicate(timeout=WAKE_SECONDS)
                 break
             except subprocess.TimeoutExpired:
-                pass
+                if process.poll() is None or _group_alive(process.pid):
+                    continue
+                # The group has ended, yet its output is still held open by a process that
+                # left it (a daemon that inherited it): that must not hold the run.
+                ended = ended or time.monotonic()
+                if time.monotonic() - ended > GRACE_SECONDS:
+                    process.stdout.close()
+                    output = ""
+                    break
     except BaseException:
         end_group(process.pid)
         process.wait()
