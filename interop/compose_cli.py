@@ -22,7 +22,7 @@ from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gathe
 from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
                           table_segments, write_csv, write_overview_svg)
 from compose_picture import Picture, PictureError
-from compose_session import BadDrawing, EarlyHost, SessionError, run_session
+from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError
 from dxf_export import export_file
 from dxf_options import OneLineParser, add_units_options, parse_scale
@@ -134,10 +134,10 @@ def _sheets_of(items):
     return [composable[i:i + SHEET_LIMIT] for i in range(0, len(composable), SHEET_LIMIT)]
 
 
-def _compose(work, items, layout, policy, progress, early):
-    """Runs the host session until it composes, the first time in the host started early; a
-    drawing the host will not open is left out and the session run again without it. Returns
-    the sheets (lists of items) and their dumps."""
+def _compose(work, items, layout, policy, progress):
+    """Runs the host session until it composes; a drawing the host will not open is left out
+    and the session run again without it. Returns the sheets (lists of items) and their
+    dumps."""
     while True:
         sheets = _sheets_of(items)
         if not sheets:
@@ -153,16 +153,12 @@ def _compose(work, items, layout, policy, progress, early):
             dumps = run_session(work, relative, layout, policy, opened,
                                 lambda prepared, placed:
                                 progress.update((prepared + placed) // 2),
-                                drawn, early)
+                                drawn)
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
             print(f"compose: {item.source}: {item.reason}; left out", file=sys.stderr)
             continue
-        finally:
-            if early:
-                early.close()
-                early = None
         return sheets, dumps
 
 
@@ -183,11 +179,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
     work = work_folder.path
     progress = Progress(err)
     pictures = []
-    early = None
     try:
         assign_targets(items, os.path.join(work, "drawings"))
-        # Wine, the display and the host start while the drawings are imported.
-        early = EarlyHost(work)
         t0 = time.perf_counter()
         progress.start("import", len(items))
         count = [0]
@@ -210,7 +203,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["import"])
 
         t0 = time.perf_counter()
-        sheets, dumps = _compose(work, items, args.layout, args.policy, progress, early)
+        sheets, dumps = _compose(work, items, args.layout, args.policy, progress)
         if not sheets:
             raise ComposeError("nothing could be composed")
         times["compose"] = time.perf_counter() - t0
@@ -252,13 +245,9 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 progress.finish(times["plot"])
             written.commit()
     except BaseException:
-        if early:
-            early.end()
         end_children(but=(work_folder.watcher.process.pid,))
         raise
     finally:
-        if early:
-            early.close()
         for picture in pictures:
             picture.stop()
         if args.keep:

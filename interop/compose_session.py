@@ -7,21 +7,18 @@ under policies 0 and 1, a continuous line under policy 2); "row" clicks the draw
 one point each (the manual placement under policies 0 and 1, the spaced row under policy 2).
 """
 
-import array
-import fcntl
 import os
 import re
 import shutil
 import signal
 import subprocess
-import termios
 import threading
 import time
 
 from compose_layout import placed_box
 from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
-from run_guard import SIGNALS, end_group, run_in_group, start_in_group, wait_for_group
+from run_guard import SIGNALS, run_in_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -196,92 +193,19 @@ class _Watcher(threading.Thread):
         self.progress(prepared, max(placed, dumped))
 
 
-class EarlyHost:
-    """The host started before its script is known, so that wine, the display and the host come
-    up while the drawings are imported: the host reads its script from a named pipe that is
-    held open here (so that it never reads an end too soon) until run_session has written the
-    script into it and the host has read it, or close() ends it empty."""
-
-    def __init__(self, work):
-        host = install_host(work)
-        self.script = os.path.join(work, "compose.vks")
-        os.mkfifo(self.script)
-        self.pipe = os.open(self.script, os.O_RDWR | os.O_NONBLOCK)
-        self.process = start_in_group(
-            _command(host, self.script, os.path.join(work, "transcript.txt")), cwd=work,
-            env=_environment(work), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-            errors="replace")
-        self.run = None
-
-    def feed(self, text):
-        """Hands the host its script and the pipe's end once the host has read it all (a pipe
-        that nothing holds loses what it has not passed on); returns then, or when the host has
-        ended."""
-        data = text.encode("utf-8")
-        unread = array.array("i", [1])
-        while self.process.poll() is None:
-            if data:
-                try:
-                    data = data[os.write(self.pipe, data):]
-                    continue
-                except BlockingIOError:
-                    pass
-            else:
-                fcntl.ioctl(self.pipe, termios.FIONREAD, unread)
-                if unread[0] == 0:
-                    break
-            time.sleep(0.005)
-        os.close(self.pipe)
-        self.pipe = None
-
-    def close(self):
-        """Ends the host if it was given no script, waits for it and removes the pipe. A host
-        given no script reads an empty one: the pipe's end if it has the pipe open already, an
-        empty file put in the pipe's place if it has not (a pipe opened after the last writer
-        has gone would wait for another)."""
-        if self.pipe is not None:
-            empty = self.script + ".empty"
-            with open(empty, "w"):
-                pass
-            os.replace(empty, self.script)
-            os.close(self.pipe)
-            self.pipe = None
-        self.wait()
-        if os.path.lexists(self.script):
-            os.remove(self.script)
-
-    def end(self):
-        """Ends the host and what it started at once, whatever it is doing (a run that ends
-        early), then closes as close() does."""
-        end_group(self.process.pid)
-        self.close()
-
-    def wait(self):
-        """Waits for the host and what its process group left running; returns the run
-        (subprocess.CompletedProcess), the same at every call."""
-        if self.run is None:
-            self.run = wait_for_group(self.process)
-        return self.run
-
-
-def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None, early=None):
-    """Runs the session over the sheets, in the host early started (an EarlyHost) or in a new
-    one; returns the dumps' paths. Raises BadDrawing when the host refuses to open a drawing of
-    `opened`, SessionError for any other failure."""
+def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
+    """Runs the session over the sheets; returns the dumps' paths. Raises BadDrawing when the
+    host refuses to open a drawing of `opened`, SessionError for any other failure."""
     transcript = os.path.join(work, "transcript.txt")
     watcher = _Watcher(work, progress, [len(sheet) for sheet in sheets]) if progress else None
     if watcher:
         watcher.start()
     try:
-        if early:
-            early.feed(script_text(work, sheets, layout, policy, opened, drawn))
-            run = early.wait()
-        else:
-            host = install_host(work)
-            script = write_script(work, sheets, layout, policy, opened, drawn)
-            run = run_in_group(_command(host, script, transcript), cwd=work,
-                               env=_environment(work), stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True, errors="replace")
+        host = install_host(work)
+        script = write_script(work, sheets, layout, policy, opened, drawn)
+        run = run_in_group(_command(host, script, transcript), cwd=work,
+                           env=_environment(work), stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors="replace")
     finally:
         if watcher:
             watcher.stop.set()
