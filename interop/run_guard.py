@@ -153,25 +153,14 @@ def end_group(group, grace=GRACE_SECONDS):
             time.sleep(0.05)
 
 
-def start_in_group(command, **options):
-    """subprocess.Popen of a command in a process group of its own, which the run's watcher
-    ends with the run; wait_for_group waits for it."""
+def run_in_group(command, **options):
+    """subprocess.run of a command in a process group of its own, its output captured: the
+    whole group is ended when the call is left by an exception (Interrupted), and what the
+    group's leader left running (Xvfb of xvfb-run, wine's services) ends with it."""
     process = subprocess.Popen(command, start_new_session=True, **options)
     try:
         if _watcher is not None:
             _watcher.add_group(process.pid)
-    except BaseException:
-        end_group(process.pid)
-        process.wait()
-        raise
-    return process
-
-
-def wait_for_group(process):
-    """Waits for a process of start_in_group, its output captured, and ends what its group
-    left running (Xvfb of xvfb-run, wine's services); the whole group is ended when the wait
-    is left by an exception (Interrupted)."""
-    try:
         ended = None
         while True:
             # In short waits, so that a signal taken by another thread of the run (whose handler
@@ -196,12 +185,7 @@ def wait_for_group(process):
     end_group(process.pid)
     if _watcher is not None:
         _watcher.drop_group(process.pid)
-    return subprocess.CompletedProcess(process.args, process.returncode, output)
-
-
-def run_in_group(command, **options):
-    """subprocess.run of a command in a process group of its own, its output captured."""
-    return wait_for_group(start_in_group(command, **options))
+    return subprocess.CompletedProcess(command, process.returncode, output)
 
 
 class _Watcher:
