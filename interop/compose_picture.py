@@ -22,6 +22,7 @@ PIECE_BYTES = 2 << 20
 # What a run of flat shapes may not hold: elements that others refer to or that group them.
 _STRUCTURE = re.compile(rb"<(g|defs|style|use|symbol|clipPath|mask|pattern|marker|"
                         rb"linearGradient|radialGradient|filter|a|switch|svg)[\s>/]")
+_LEADING_STYLE = re.compile(rb"\s*<style[\s>].*?</style>", re.S)
 
 
 class PictureError(Exception):
@@ -38,15 +39,24 @@ def _render(svg_path, png, background):
 
 def _pieces(data, count):
     """The SVG cut into at most count documents of whole shapes, in order: (head, bodies, tail),
-    or None when it is not a flat list of shapes."""
+    or None when it is not a flat list of shapes. Style sheets before the shapes go with every
+    piece; whatever follows the flat shapes (a group such as the table's close-up) is drawn
+    last, with the last piece."""
     start = data.find(b"<svg")
     head_end = data.find(b">", start) + 1
     end = data.rfind(b"</svg>")
     if start < 0 or head_end <= 0 or end < head_end:
         return None
-    body = data[head_end:end]
-    if _STRUCTURE.search(body):
+    while True:
+        styled = _LEADING_STYLE.match(data, head_end, end)
+        if not styled:
+            break
+        head_end = styled.end()
+    structure = _STRUCTURE.search(data, head_end, end)
+    flat_end = structure.start() if structure else end
+    if data.find(b"<style", flat_end, end) >= 0:
         return None
+    body = data[head_end:flat_end]
     bodies, at = [], 0
     size = math.ceil(len(body) / count)
     while at < len(body):
@@ -54,6 +64,9 @@ def _pieces(data, count):
         cut = cut or len(body)
         bodies.append(body[at:cut])
         at = cut
+    if not bodies:
+        return None
+    bodies[-1] += data[flat_end:end]
     return data[:head_end], bodies, data[end:]
 
 
