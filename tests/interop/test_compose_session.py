@@ -36,3 +36,36 @@ def test_a_batch_cut_short_is_named_with_its_missing_drawings(tmp_path, transcri
             dump_with(dumps[-1], sources)
     sheets = [["a.pls", "b.pls", "c.pls"], ["d.pls"]]
     assert cut_short(str(log), sheets, dumps) == expected
+
+
+@pytest.mark.parametrize("failed_line, refused", [
+    # The script opens each drawing first: a failure on one of those lines names that drawing.
+    (1, 0),
+    (3, 2),
+    # The next line opens the sheet itself: a failure there is the session's, not a drawing's.
+    (4, None),
+])
+def test_a_drawing_the_host_cannot_open_is_told_from_a_failed_session(
+        tmp_path, monkeypatch, failed_line, refused):
+    import subprocess
+
+    import compose_session
+
+    work = tmp_path / "work"
+    bin_dir = tmp_path / "bin"
+    work.mkdir()
+    bin_dir.mkdir()
+    for name in compose_session.HOST_FILES:
+        (bin_dir / name).write_bytes(b"")
+    monkeypatch.setenv("TILOMER_BIN_DIR", str(bin_dir))
+    message = f"vekhost: line {failed_line} (open x.pls): cannot open it"
+    monkeypatch.setattr(compose_session, "run_in_group", lambda command, **options:
+                        subprocess.CompletedProcess(command, 1, message + "\n"))
+    opened = ["drawings/a.pls", "drawings/b.pls", "drawings/c.pls"]
+    error = compose_session.BadDrawing if refused is not None else compose_session.SessionError
+    with pytest.raises(error) as raised:
+        compose_session.run_session(str(work), [opened], "horizontal", 0, opened)
+    assert type(raised.value) is error
+    if refused is not None:
+        assert raised.value.index == refused
+    assert "cannot open it" in str(raised.value)
