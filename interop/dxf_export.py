@@ -2,9 +2,11 @@
 
 The entities are streamed: each batch of segments is made into ezdxf entities and written by
 ezdxf's tag writer, in worker processes for a big drawing, and the batches are put in the file
-in drawing order. Layers, line types, text and dimension styles and the dimensions' blocks go in
-an ezdxf document that is written around them when the drawing has been read: its header, tables
-and blocks before the entities, its objects after them.
+in drawing order; a drawing file's own entities are written by the native tool instead where it
+is built and takes the drawing (native_entities): the same text, in one pass. Layers, line
+types, text and dimension styles and the dimensions' blocks go in an ezdxf document that is
+written around them when the drawing has been read: its header, tables and blocks before the
+entities, its objects after them.
 
 Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a comment with any
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
@@ -28,6 +30,7 @@ from drawing_file import DrawingFileError, read_file
 from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 from line_styles import dashed_styles
+from native_entities import write_entities
 from output_files import create_temporary, open_temporary, remove, write_atomically
 from run_guard import end_with_parent
 
@@ -229,6 +232,22 @@ class _Stream:
                 items = []
         self._add_items(head, frame, origin, position, layer, items)
 
+    def resume(self, written):
+        """Goes on after the entities the native tool wrote (native_entities.Written); False,
+        and nothing changed, when a layer of the tool is not named as here."""
+        layers = _Layers()
+        for source, frame, name in written.layers:
+            if layers.name(source or None, frame) != name:
+                return False
+        self.layers = layers
+        self.handle = written.handle
+        self.count = written.handle - FIRST_HANDLE
+        if written.figure_scale is not None:
+            self.figure_scale = float(written.figure_scale)
+        # What is left is small: no worker processes for it.
+        self.workers = 1
+        return True
+
     def _add_items(self, head, frame, origin, position, layer, items):
         if items:
             count = sum(1 for item in items if type(item) is not str)
@@ -355,16 +374,28 @@ def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
-def _export(read, target, workers, name, properties=()):
+def _export(read, target, workers, name, properties=(), native_source=None):
     """Streams the segments read calls back with into the DXF target; returns the number of
-    entities. name is the drawing's in messages; properties go in the header."""
+    entities. name is the drawing's in messages; properties go in the header. native_source:
+    a drawing file whose entities the native tool may write first; read is called with the
+    callback and what the tool wrote (native_entities.Written), or None when it wrote nothing."""
     body_path = create_temporary(target, "entities")
+    native_path = None
     try:
         with open_temporary(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
             stream = _Stream(body, workers)
             try:
+                written = None
+                if native_source is not None:
+                    native_path = create_temporary(target, "native")
+                    written = write_entities(
+                        native_source, native_path, stream.owner, FIRST_HANDLE, TEXT_STYLE,
+                        {style: name for style, (name, _d, _p) in LINETYPES.items()})
+                    if written is None or not stream.resume(written):
+                        remove(native_path)
+                        native_path, written = None, None
                 try:
-                    read(stream.segment)
+                    read(stream.segment, written)
                 except (DrawingRefusal, _Refused, DrawingFileError):
                     # A fault found by a worker in an earlier segment comes first.
                     stream.finish()
@@ -377,8 +408,10 @@ def _export(read, target, workers, name, properties=()):
         def write(temporary):
             with open_temporary(temporary, "w", encoding="ascii", newline="\n") as out:
                 out.write(before)
-                with open(body_path, encoding="ascii", newline="\n") as f:
-                    shutil.copyfileobj(f, out, 1 << 20)
+                for path in (native_path, body_path):
+                    if path is not None:
+                        with open(path, encoding="ascii", newline="\n") as f:
+                            shutil.copyfileobj(f, out, 1 << 20)
                 out.write(after)
 
         write_atomically(target, write)
@@ -388,6 +421,8 @@ def _export(read, target, workers, name, properties=()):
         raise DrawingFileError(f"{name}: cannot be exported: {e}") from None
     finally:
         remove(body_path)
+        if native_path is not None:
+            remove(native_path)
     return stream.count
 
 
@@ -399,28 +434,33 @@ def export_file(source, target, workers=None, added=(), properties=()):
     cannot be placed on paper (the message names the file and the element), OSError for a
     target that cannot be written. target is whole or as it was: never half written.
     properties: (tag, value) pairs written as the header's custom properties."""
-    def read(on_segment):
-        origins, last = {}, {}
+    def read(on_segment, written):
+        if written is None:
+            origins, last = {}, {}
 
-        def own(head, frame, origin, position, segment, text):
-            origins[frame], last["head"] = origin, head
-            on_segment(head, frame, origin, position, segment, text)
+            def own(head, frame, origin, position, segment, text):
+                origins[frame], last["head"] = origin, head
+                on_segment(head, frame, origin, position, segment, text)
 
-        head = read_file(source, own)
+            head = last.get("head", read_file(source, own))
+        else:
+            # The file's own segments were written by the native tool.
+            origins = written.origins
+            head = {"scale": written.scales[0], "frameScale": written.scales[1]}
         for position, (frame, segment) in enumerate(added, 1):
-            on_segment(last.get("head", head), frame, origins.get(frame, [0.0, 0.0]),
-                       f"added {position}", segment, json.dumps(segment, ensure_ascii=False))
+            on_segment(head, frame, origins.get(frame, [0.0, 0.0]), f"added {position}",
+                       segment, json.dumps(segment, ensure_ascii=False))
 
     return _export(read, target, _worker_count() if workers is None else workers, source,
-                   properties)
+                   properties, native_source=source)
 
 
 def export_drawing(drawing, target, workers=1):
     """export_file for a drawing in memory, a dict as in a drawing file. It is read as its file
     would be, a segment at a time, with no whole copy of it made."""
     text = _Pieces(_drawing_text(drawing))
-    return _export(lambda on_segment: read_drawing_file(text, on_segment), target, workers,
-                   "the drawing")
+    return _export(lambda on_segment, _written: read_drawing_file(text, on_segment), target,
+                   workers, "the drawing")
 
 
 def _json(value, without=None):

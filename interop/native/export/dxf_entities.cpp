@@ -1,0 +1,202 @@
+// dxf-entities DUMP OUT --owner H --first-handle H --text-style NAME [--linetype N=NAME]...
+//              [--parent PID]
+// Writes the entities of the drawing file or dump DUMP to OUT as the DXF export writes them
+// (interop/dxf_export.py), handles from --first-handle (hex) up, and prints what the export
+// needs to go on (JSON): the next handle, the figure frame's scale, the origins of the frames
+// read, the layers in the order they were first used. Exits with 3, having printed why on
+// stderr, for a drawing it does not write; the export then writes it in Python.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "dump_reader.h"
+#include "entity_text.h"
+#include "layer_names.h"
+#include "python_repr.h"
+
+namespace {
+
+const int DECLINED = 3;
+const size_t FLUSH_AT = 1 << 22;
+
+class Writer : public DumpVisitor {
+public:
+    Writer(const EntityText& text, FILE* out, unsigned long long first_handle)
+        : text_(text), out_(out), handle_(first_handle) {}
+
+    void segment(int frame, const double origin[2], const DumpHead& head,
+                 const std::string& source) override {
+        figure_scale_ = head.scale;
+        place_ = {origin[0], origin[1], frame == 1 ? head.scale : head.frame_scale};
+        layer_ = layers_.name(source, frame);
+        origins_[frame] = {origin[0], origin[1]};
+        any_ = true;
+    }
+
+    void element(const Element& e) override {
+        text_.append(buffer_, e, place_, layer_, handle_++);
+        if (buffer_.size() >= FLUSH_AT)
+            flush();
+    }
+
+    void flush() {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
+            throw Decline("cannot write the entities");
+        buffer_.clear();
+    }
+
+    std::string summary(const DumpHead& head) const {
+        std::string s = "{\"handle\": " + std::to_string(handle_) + ", \"scales\": [";
+        append_repr(s, head.scale);
+        s += ", ";
+        append_repr(s, head.frame_scale);
+        s += "], \"figure_scale\": ";
+        if (any_)
+            append_repr(s, figure_scale_);
+        else
+            s += "null";
+        s += ", \"origins\": {";
+        const char* comma = "";
+        for (const auto& [frame, xy] : origins_) {
+            s += comma + std::string("\"") + std::to_string(frame) + "\": [";
+            append_repr(s, xy.first);
+            s += ", ";
+            append_repr(s, xy.second);
+            s += "]";
+            comma = ", ";
+        }
+        s += "}, \"layers\": [";
+        comma = "";
+        for (const LayerNames::Layer& layer : layers_.layers()) {
+            s += comma + ("[" + json_string(layer.source)) + ", " + std::to_string(layer.frame) +
+                 ", " + json_string(layer.name) + "]";
+            comma = ", ";
+        }
+        s += "]}\n";
+        return s;
+    }
+
+private:
+    static std::string json_string(const std::string& text) {
+        std::string s = "\"";
+        char buffer[8];
+        for (char c : text) {
+            if (c == '"' || c == '\\') {
+                s += '\\';
+                s += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                s += buffer;
+            } else {
+                s += c;
+            }
+        }
+        return s + "\"";
+    }
+
+    const EntityText& text_;
+    FILE* out_;
+    unsigned long long handle_;
+    double figure_scale_ = 1.0;
+    Place place_{0.0, 0.0, 1.0};
+    std::string layer_;
+    LayerNames layers_;
+    std::map<int, std::pair<double, double>> origins_;
+    bool any_ = false;
+    std::string buffer_;
+};
+
+int usage() {
+    std::fputs("usage: dxf-entities DUMP OUT --owner H --first-handle H --text-style NAME "
+               "[--linetype N=NAME]... [--parent PID]\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return usage();
+    const char* dump = argv[1];
+    const char* target = argv[2];
+    std::string owner, text_style;
+    unsigned long long first_handle = 0;
+    std::map<int, std::string> linetypes;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        std::string option = argv[i], value = argv[i + 1];
+        if (option == "--owner") {
+            owner = value;
+        } else if (option == "--first-handle") {
+            first_handle = std::strtoull(value.c_str(), nullptr, 16);
+        } else if (option == "--text-style") {
+            text_style = value;
+        } else if (option == "--linetype") {
+            size_t equals = value.find('=');
+            if (equals == std::string::npos)
+                return usage();
+            linetypes[std::atoi(value.c_str())] = value.substr(equals + 1);
+        } else if (option == "--parent") {
+            // Ends with the export, however the export ends.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != std::atoi(value.c_str()))
+                return 1;
+        } else {
+            return usage();
+        }
+    }
+    if ((argc - 3) % 2 != 0 || owner.empty() || text_style.empty() || first_handle == 0)
+        return usage();
+
+    int fd = open(dump, O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        std::fprintf(stderr, "dxf-entities: %s: declined: not a regular file with content\n", dump);
+        return DECLINED;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        std::fprintf(stderr, "dxf-entities: %s: declined: cannot be mapped\n", dump);
+        return DECLINED;
+    }
+    madvise(map, size, MADV_SEQUENTIAL);
+    const char* begin = static_cast<const char*>(map);
+    const char* end = begin + size;
+    if (size >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        begin += 3;
+
+    FILE* out = std::fopen(target, "wb");
+    if (!out) {
+        std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
+        return DECLINED;
+    }
+    EntityText text(owner, linetypes, text_style);
+    Writer writer(text, out, first_handle);
+    DumpHead head;
+    try {
+        JsonCursor json(begin, end);
+        head = read_dump(json, writer);
+        writer.flush();
+        if (std::fclose(out) != 0)
+            throw Decline("cannot write the entities");
+        out = nullptr;
+    } catch (const Decline& d) {
+        if (out)
+            std::fclose(out);
+        std::fprintf(stderr, "dxf-entities: %s: declined: %s\n", dump, d.what());
+        return DECLINED;
+    }
+    std::fputs(writer.summary(head).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
