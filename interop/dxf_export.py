@@ -198,6 +198,7 @@ class _Stream:
         self.count = 0
         self.batch, self.batch_size = [], 0
         self.pending = deque()
+        self.inserted = []
         self.workers = workers
         self.pool = None
 
@@ -233,17 +234,26 @@ class _Stream:
         self._add_items(head, frame, origin, position, layer, items)
 
     def resume(self, written):
-        """Goes on after the entities the native tool wrote (native_entities.Written); False,
-        and nothing changed, when a layer of the tool is not named as here."""
-        layers = _Layers()
+        """Goes on after the entities the native tool wrote (native_entities.Written), making
+        the dimensions it left (self.inserted: (where in its text, DXF text) each). False when
+        a layer of the tool is not named as here or a dimension is refused: the stream is then
+        not to be used."""
         for source, frame, name in written.layers:
-            if layers.name(source or None, frame) != name:
+            if self.layers.name(source or None, frame) != name:
                 return False
-        self.layers = layers
         self.handle = written.handle
-        self.count = written.handle - FIRST_HANDLE
         if written.figure_scale is not None:
             self.figure_scale = float(written.figure_scale)
+        head = {"scale": written.scales[0], "frameScale": written.scales[1]}
+        for at, frame, _segment, _element, origin, layer, text in written.dimensions:
+            try:
+                e = segment_of(text)
+                check_element(e)
+                self.inserted.append((at, self._dimension_text(head, frame, origin,
+                                                               e["dimension"], layer)))
+            except (DrawingRefusal, _Refused):
+                return False
+        self.count += written.handle - FIRST_HANDLE
         # What is left is small: no worker processes for it.
         self.workers = 1
         return True
@@ -380,20 +390,23 @@ def _export(read, target, workers, name, properties=(), native_source=None):
     a drawing file whose entities the native tool may write first; read is called with the
     callback and what the tool wrote (native_entities.Written), or None when it wrote nothing."""
     body_path = create_temporary(target, "entities")
-    native_path = None
+    native_path = dimensions_path = None
     try:
         with open_temporary(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
             stream = _Stream(body, workers)
             try:
                 written = None
                 if native_source is not None:
-                    native_path = create_temporary(target, "native")
+                    native_path = create_temporary(target, "entities")
+                    dimensions_path = create_temporary(target, "dimensions")
                     written = write_entities(
-                        native_source, native_path, stream.owner, FIRST_HANDLE, TEXT_STYLE,
-                        {style: name for style, (name, _d, _p) in LINETYPES.items()})
-                    if written is None or not stream.resume(written):
+                        native_source, native_path, dimensions_path, stream.owner, FIRST_HANDLE,
+                        TEXT_STYLE, {style: name for style, (name, _d, _p) in LINETYPES.items()})
+                    if written is not None and not stream.resume(written):
+                        written, stream = None, _Stream(body, workers)
+                    if written is None:
                         remove(native_path)
-                        native_path, written = None, None
+                        native_path = None
                 try:
                     read(stream.segment, written)
                 except (DrawingRefusal, _Refused, DrawingFileError):
@@ -408,10 +421,10 @@ def _export(read, target, workers, name, properties=(), native_source=None):
         def write(temporary):
             with open_temporary(temporary, "w", encoding="ascii", newline="\n") as out:
                 out.write(before)
-                for path in (native_path, body_path):
-                    if path is not None:
-                        with open(path, encoding="ascii", newline="\n") as f:
-                            shutil.copyfileobj(f, out, 1 << 20)
+                if native_path is not None:
+                    _copy_inserting(native_path, out, stream.inserted)
+                with open(body_path, encoding="ascii", newline="\n") as f:
+                    shutil.copyfileobj(f, out, 1 << 20)
                 out.write(after)
 
         write_atomically(target, write)
@@ -420,10 +433,25 @@ def _export(read, target, workers, name, properties=(), native_source=None):
     except _Refused as e:
         raise DrawingFileError(f"{name}: cannot be exported: {e}") from None
     finally:
-        remove(body_path)
-        if native_path is not None:
-            remove(native_path)
+        for path in (body_path, native_path, dimensions_path):
+            if path is not None:
+                remove(path)
     return stream.count
+
+
+def _copy_inserting(path, out, inserted):
+    """Copies the text file at path to out with texts inserted: (where, text) each, in order."""
+    with open(path, encoding="ascii", newline="\n") as f:
+        done = 0
+        for at, text in inserted:
+            while done < at:
+                piece = f.read(min(1 << 20, at - done))
+                if not piece:
+                    break
+                out.write(piece)
+                done += len(piece)
+            out.write(text)
+        shutil.copyfileobj(f, out, 1 << 20)
 
 
 def export_file(source, target, workers=None, added=(), properties=()):

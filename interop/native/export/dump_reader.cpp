@@ -126,6 +126,10 @@ void element(JsonCursor& json, Element& e) {
         } else if (key == "comment") {
             e.kind = Element::Comment;
             comment(json, e);
+        } else if (key == "dimension") {
+            // Checked where it is written.
+            e.kind = Element::Dimension;
+            json.skip(8);
         } else if (key == "style") {
             e.style = integer(json.number());
             if (e.style < 0)
@@ -256,9 +260,12 @@ private:
                     source = json_.string();
             } else if (key == "elements") {
                 visitor_.segment(frame, origin, head_, source);
+                int position = ++segments_[frame];
+                int number = 0;
                 json_.list([&] {
+                    const char* begin = json_.here();
                     element(json_, element_);
-                    visitor_.element(element_);
+                    visitor_.element(element_, {position, ++number, begin, json_.here()});
                 });
                 elements = true;
             } else {
@@ -273,6 +280,7 @@ private:
     DumpVisitor& visitor_;
     DumpHead head_;
     bool seen_[3] = {false, false, false};
+    int segments_[3] = {0, 0, 0};
     Element element_;
 };
 

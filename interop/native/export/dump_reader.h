@@ -21,8 +21,15 @@ public:
     // none).
     virtual void segment(int frame, const double origin[2], const DumpHead& head,
                          const std::string& source) = 0;
-    // An element of the segment, checked.
-    virtual void element(const Element& e) = 0;
+    // Where an element is: its segment's number in the frame, its number in the segment, its
+    // text in the file.
+    struct Where {
+        int segment, element;
+        const char* begin;
+        const char* end;
+    };
+    // An element of the segment, checked (but a dimension).
+    virtual void element(const Element& e, const Where& where) = 0;
 };
 
 // Reads the whole text; the visitor is called in file order once the scales are known.

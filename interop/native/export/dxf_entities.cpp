@@ -1,10 +1,13 @@
-// dxf-entities DUMP OUT --owner H --first-handle H --text-style NAME [--linetype N=NAME]...
-//              [--parent PID]
+// dxf-entities DUMP OUT DIMENSIONS --owner H --first-handle H --text-style NAME
+//              [--linetype N=NAME]... [--parent PID]
 // Writes the entities of the drawing file or dump DUMP to OUT as the DXF export writes them
 // (interop/dxf_export.py), handles from --first-handle (hex) up, and prints what the export
-// needs to go on (JSON): the next handle, the figure frame's scale, the origins of the frames
-// read, the layers in the order they were first used. Exits with 3, having printed why on
-// stderr, for a drawing it does not write; the export then writes it in Python.
+// needs to go on (JSON): the next handle, the scales, the figure frame's scale, the origins of
+// the frames read, the layers in the order they were first used. The dimensions, which the
+// export makes in Python, are left out of OUT and written to DIMENSIONS, a JSON line each:
+// where in OUT it goes, its frame, segment and element numbers, its frame's origin, its layer
+// and its text in DUMP. Exits with 3, having printed why on stderr, for a drawing it does not
+// write; the export then writes it in Python.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,19 +34,24 @@ const size_t FLUSH_AT = 1 << 22;
 
 class Writer : public DumpVisitor {
 public:
-    Writer(const EntityText& text, FILE* out, unsigned long long first_handle)
-        : text_(text), out_(out), handle_(first_handle) {}
+    Writer(const EntityText& text, FILE* out, FILE* dimensions, unsigned long long first_handle)
+        : text_(text), out_(out), dimensions_(dimensions), handle_(first_handle) {}
 
     void segment(int frame, const double origin[2], const DumpHead& head,
                  const std::string& source) override {
         figure_scale_ = head.scale;
         place_ = {origin[0], origin[1], frame == 1 ? head.scale : head.frame_scale};
         layer_ = layers_.name(source, frame);
+        frame_ = frame;
         origins_[frame] = {origin[0], origin[1]};
         any_ = true;
     }
 
-    void element(const Element& e) override {
+    void element(const Element& e, const Where& where) override {
+        if (e.kind == Element::Dimension) {
+            dimension(where);
+            return;
+        }
         text_.append(buffer_, e, place_, layer_, handle_++);
         if (buffer_.size() >= FLUSH_AT)
             flush();
@@ -52,6 +60,7 @@ public:
     void flush() {
         if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
             throw Decline("cannot write the entities");
+        written_ += buffer_.size();
         buffer_.clear();
     }
 
@@ -87,6 +96,20 @@ public:
     }
 
 private:
+    void dimension(const Where& where) {
+        std::string s = "{\"at\": " + std::to_string(written_ + buffer_.size()) +
+                        ", \"frame\": " + std::to_string(frame_) +
+                        ", \"segment\": " + std::to_string(where.segment) +
+                        ", \"element\": " + std::to_string(where.element) + ", \"origin\": [";
+        append_repr(s, place_.ox);
+        s += ", ";
+        append_repr(s, place_.oy);
+        s += "], \"layer\": " + json_string(layer_) +
+             ", \"text\": " + json_string(std::string(where.begin, where.end)) + "}\n";
+        if (std::fwrite(s.data(), 1, s.size(), dimensions_) != s.size())
+            throw Decline("cannot write the dimensions");
+    }
+
     static std::string json_string(const std::string& text) {
         std::string s = "\"";
         char buffer[8];
@@ -106,7 +129,10 @@ private:
 
     const EntityText& text_;
     FILE* out_;
+    FILE* dimensions_;
     unsigned long long handle_;
+    unsigned long long written_ = 0;
+    int frame_ = 1;
     double figure_scale_ = 1.0;
     Place place_{0.0, 0.0, 1.0};
     std::string layer_;
@@ -117,7 +143,7 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: dxf-entities DUMP OUT --owner H --first-handle H --text-style NAME "
+    std::fputs("usage: dxf-entities DUMP OUT DIMENSIONS --owner H --first-handle H --text-style NAME "
                "[--linetype N=NAME]... [--parent PID]\n", stderr);
     return 2;
 }
@@ -125,14 +151,15 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
+    if (argc < 4)
         return usage();
     const char* dump = argv[1];
     const char* target = argv[2];
+    const char* dimensions_path = argv[3];
     std::string owner, text_style;
     unsigned long long first_handle = 0;
     std::map<int, std::string> linetypes;
-    for (int i = 3; i + 1 < argc; i += 2) {
+    for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i], value = argv[i + 1];
         if (option == "--owner") {
             owner = value;
@@ -154,7 +181,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if ((argc - 3) % 2 != 0 || owner.empty() || text_style.empty() || first_handle == 0)
+    if ((argc - 4) % 2 != 0 || owner.empty() || text_style.empty() || first_handle == 0)
         return usage();
 
     int fd = open(dump, O_RDONLY | O_NONBLOCK);
@@ -177,23 +204,27 @@ int main(int argc, char** argv) {
         begin += 3;
 
     FILE* out = std::fopen(target, "wb");
-    if (!out) {
+    FILE* dimensions = std::fopen(dimensions_path, "wb");
+    if (!out || !dimensions) {
         std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
         return DECLINED;
     }
     EntityText text(owner, linetypes, text_style);
-    Writer writer(text, out, first_handle);
+    Writer writer(text, out, dimensions, first_handle);
     DumpHead head;
     try {
         JsonCursor json(begin, end);
         head = read_dump(json, writer);
         writer.flush();
-        if (std::fclose(out) != 0)
+        int closed = std::fclose(out) | std::fclose(dimensions);
+        out = dimensions = nullptr;
+        if (closed != 0)
             throw Decline("cannot write the entities");
-        out = nullptr;
     } catch (const Decline& d) {
         if (out)
             std::fclose(out);
+        if (dimensions)
+            std::fclose(dimensions);
         std::fprintf(stderr, "dxf-entities: %s: declined: %s\n", dump, d.what());
         return DECLINED;
     }

@@ -5,7 +5,8 @@
 #include <vector>
 
 struct Element {
-    enum Kind { None, Line, Circle, Arc, Point, Polyline, Rectangle, Comment };
+    // A dimension is written by the export in Python, which makes its block.
+    enum Kind { None, Line, Circle, Arc, Point, Polyline, Rectangle, Comment, Dimension };
     Kind kind = None;
     // The numbers of its geometry in order; a polyline's or turned rectangle's points in pairs.
     std::vector<double> values;

@@ -88,6 +88,22 @@ double JsonCursor::number(bool* integral) {
     return value;
 }
 
+void JsonCursor::skip(int depth) {
+    if (depth < 0)
+        throw Decline("nested too deeply");
+    char c = peek();
+    if (c == '{')
+        object([&](const std::string&) { skip(depth - 1); });
+    else if (c == '[')
+        list([&] { skip(depth - 1); });
+    else if (c == '"')
+        string();
+    else if (c == 't' || c == 'f')
+        boolean();
+    else if (!null())
+        number();
+}
+
 unsigned JsonCursor::hex4() {
     if (end_ - p_ < 4)
         throw Decline("the text ends too soon");

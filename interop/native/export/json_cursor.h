@@ -26,6 +26,13 @@ public:
     bool boolean();
     // True (and taken) when the next value is null.
     bool null();
+    // Passes over one value of at most depth levels of nesting.
+    void skip(int depth);
+    // Where the next value begins, and where the last one read ended.
+    const char* here() {
+        peek();
+        return p_;
+    }
 
     // Calls on_member(key) for each member of an object, on_member reading its value.
     template <class F>
