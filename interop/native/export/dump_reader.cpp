@@ -238,7 +238,8 @@ private:
     }
 
     void segment(int frame, const double origin[2]) {
-        bool type = false, elements = false;
+        bool type = false, has_source = false, read = false;
+        const char* elements = nullptr;
         std::string source;
         json_.object([&](const std::string& key) {
             if (key == "type") {
@@ -254,26 +255,40 @@ private:
                 if (json_.boolean())
                     throw Decline("a preview segment");
             } else if (key == "source") {
-                if (elements)
-                    throw Decline("a segment's source after its elements");
                 if (!json_.null())
                     source = json_.string();
+                has_source = true;
             } else if (key == "elements") {
-                visitor_.segment(frame, origin, head_, source);
-                int position = ++segments_[frame];
-                int number = 0;
-                json_.list([&] {
-                    const char* begin = json_.here();
-                    element(json_, element_);
-                    visitor_.element(element_, {position, ++number, begin, json_.here()});
-                });
-                elements = true;
+                elements = json_.here();
+                // Read at once when its source is known, else once it is.
+                read = has_source;
+                if (read)
+                    this->elements(frame, origin, source);
+                else
+                    json_.skip(8);
             } else {
                 throw Decline("a key the tool does not read");
             }
         });
         if (!type || !elements)
             throw Decline("a segment has a type and elements");
+        if (!read) {
+            const char* end = json_.here();
+            json_.seek(elements);
+            this->elements(frame, origin, source);
+            json_.seek(end);
+        }
+    }
+
+    void elements(int frame, const double origin[2], const std::string& source) {
+        visitor_.segment(frame, origin, head_, source);
+        int position = ++segments_[frame];
+        int number = 0;
+        json_.list([&] {
+            const char* begin = json_.here();
+            element(json_, element_);
+            visitor_.element(element_, {position, ++number, begin, json_.here()});
+        });
     }
 
     JsonCursor& json_;

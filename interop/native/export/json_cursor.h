@@ -28,11 +28,12 @@ public:
     bool null();
     // Passes over one value of at most depth levels of nesting.
     void skip(int depth);
-    // Where the next value begins, and where the last one read ended.
+    // Where the next value begins; seek() goes back there.
     const char* here() {
         peek();
         return p_;
     }
+    void seek(const char* at) { p_ = at; }
 
     // Calls on_member(key) for each member of an object, on_member reading its value.
     template <class F>
