@@ -12,6 +12,8 @@ Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
 (docs/dxf.md)."""
 
+import contextlib
+import functools
 import io
 import json
 import math
@@ -238,6 +240,8 @@ class _Stream:
         the dimensions it left (self.inserted: (where in its text, DXF text) each). False when
         a layer of the tool is not named as here or a dimension is refused: the stream is then
         not to be used."""
+        if written.owner != self.owner:
+            return False
         for source, frame, name in written.layers:
             if self.layers.name(source or None, frame) != name:
                 return False
@@ -384,29 +388,44 @@ def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
-def _export(read, target, workers, name, properties=(), native_source=None):
+@contextlib.contextmanager
+def native_written(source, target, spill=None):
+    """What the native tool writes and reads of the drawing file source for an export to
+    target (native_entities.Written, for export_file), or None when it does not take it (not
+    built, declined); its files beside target are removed on leaving. spill: (text path, index
+    path) for the segments the plot reads (plot_sheets.spill_written)."""
+    entities = create_temporary(target, "entities")
+    dimensions = create_temporary(target, "dimensions")
+    try:
+        yield write_entities(source, entities, dimensions, _owner(), FIRST_HANDLE, TEXT_STYLE,
+                             {style: name for style, (name, _d, _p) in LINETYPES.items()}, spill)
+    finally:
+        remove(entities)
+        remove(dimensions)
+
+
+@functools.lru_cache(maxsize=1)
+def _owner():
+    """The handle of the model space the streamed entities are in, the same in every export."""
+    return _new_document().modelspace().layout_key
+
+
+def _export(read, target, workers, name, properties=(), written=None):
     """Streams the segments read calls back with into the DXF target; returns the number of
-    entities. name is the drawing's in messages; properties go in the header. native_source:
-    a drawing file whose entities the native tool may write first; read is called with the
-    callback and what the tool wrote (native_entities.Written), or None when it wrote nothing."""
+    entities. name is the drawing's in messages; properties go in the header. written: what
+    the native tool wrote of the drawing (native_entities.Written), which comes first; read is
+    called with the callback and written, None when the drawing is to be read in full."""
     body_path = create_temporary(target, "entities")
-    native_path = dimensions_path = None
+    native_path = None
     try:
         with open_temporary(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
             stream = _Stream(body, workers)
             try:
-                written = None
-                if native_source is not None:
-                    native_path = create_temporary(target, "entities")
-                    dimensions_path = create_temporary(target, "dimensions")
-                    written = write_entities(
-                        native_source, native_path, dimensions_path, stream.owner, FIRST_HANDLE,
-                        TEXT_STYLE, {style: name for style, (name, _d, _p) in LINETYPES.items()})
-                    if written is not None and not stream.resume(written):
+                if written is not None:
+                    if stream.resume(written):
+                        native_path = written.entities
+                    else:
                         written, stream = None, _Stream(body, workers)
-                    if written is None:
-                        remove(native_path)
-                        native_path = None
                 try:
                     read(stream.segment, written)
                 except (DrawingRefusal, _Refused, DrawingFileError):
@@ -433,9 +452,7 @@ def _export(read, target, workers, name, properties=(), native_source=None):
     except _Refused as e:
         raise DrawingFileError(f"{name}: cannot be exported: {e}") from None
     finally:
-        for path in (body_path, native_path, dimensions_path):
-            if path is not None:
-                remove(path)
+        remove(body_path)
     return stream.count
 
 
@@ -454,14 +471,15 @@ def _copy_inserting(path, out, inserted):
         shutil.copyfileobj(f, out, 1 << 20)
 
 
-def export_file(source, target, workers=None, added=(), properties=()):
+def export_file(source, target, workers=None, added=(), properties=(), written=None):
     """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
     in worker processes for a big drawing; returns the number of entities written. added: more
     segments, (frame number, segment) each, in that frame's coordinates, written after the
     file's own. Raises DrawingFileError for a file the host would not open or an element that
     cannot be placed on paper (the message names the file and the element), OSError for a
     target that cannot be written. target is whole or as it was: never half written.
-    properties: (tag, value) pairs written as the header's custom properties."""
+    properties: (tag, value) pairs written as the header's custom properties. written: what
+    native_written() gave for source and target; the tool is run here when it is not given."""
     def read(on_segment, written):
         if written is None:
             origins, last = {}, {}
@@ -479,8 +497,11 @@ def export_file(source, target, workers=None, added=(), properties=()):
             on_segment(head, frame, origins.get(frame, [0.0, 0.0]), f"added {position}",
                        segment, json.dumps(segment, ensure_ascii=False))
 
-    return _export(read, target, _worker_count() if workers is None else workers, source,
-                   properties, native_source=source)
+    workers = _worker_count() if workers is None else workers
+    if written is not None:
+        return _export(read, target, workers, source, properties, written)
+    with native_written(source, target) as written:
+        return _export(read, target, workers, source, properties, written)
 
 
 def export_drawing(drawing, target, workers=1):

@@ -127,9 +127,14 @@ void element(JsonCursor& json, Element& e) {
             e.kind = Element::Comment;
             comment(json, e);
         } else if (key == "dimension") {
-            // Checked where it is written.
+            // Checked where it is written; its points give its box.
             e.kind = Element::Dimension;
-            json.skip(8);
+            json.object([&](const std::string& member) {
+                if (member == "points")
+                    points(json, e.values);
+                else
+                    json.skip(6);
+            });
         } else if (key == "style") {
             e.style = integer(json.number());
             if (e.style < 0)
@@ -239,6 +244,7 @@ private:
 
     void segment(int frame, const double origin[2]) {
         bool type = false, has_source = false, read = false;
+        const char* begin = json_.here();
         const char* elements = nullptr;
         std::string source;
         json_.object([&](const std::string& key) {
@@ -272,12 +278,13 @@ private:
         });
         if (!type || !elements)
             throw Decline("a segment has a type and elements");
+        const char* end = json_.at();
         if (!read) {
-            const char* end = json_.here();
             json_.seek(elements);
             this->elements(frame, origin, source);
             json_.seek(end);
         }
+        visitor_.segment_end(begin, end);
     }
 
     void elements(int frame, const double origin[2], const std::string& source) {

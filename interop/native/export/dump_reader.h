@@ -30,6 +30,8 @@ public:
     };
     // An element of the segment, checked (but a dimension).
     virtual void element(const Element& e, const Where& where) = 0;
+    // The segment ends; its text in the file.
+    virtual void segment_end(const char* begin, const char* end) = 0;
 };
 
 // Reads the whole text; the visitor is called in file order once the scales are known.

@@ -34,6 +34,8 @@ public:
         return p_;
     }
     void seek(const char* at) { p_ = at; }
+    // Where the last value read ended.
+    const char* at() const { return p_; }
 
     // Calls on_member(key) for each member of an object, on_member reading its value.
     template <class F>
