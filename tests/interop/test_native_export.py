@@ -1,7 +1,8 @@
 """The export with the native tool (interop/native/export) against the export in Python alone:
 the same DXF file, byte for byte but for ezdxf's stamps of time and identity, for drawings of
 every element, number, text and name the export writes, a composed sheet and the round-trip
-fixtures; and every drawing the export refuses is refused with the same message."""
+fixtures; and every drawing the export refuses is refused with the same message. What compose's
+list and plot take of the same read is what they read of the dump themselves."""
 
 import os
 import random
@@ -12,8 +13,10 @@ import pytest
 
 import dxf_export
 import native_entities
+from compose_list import Sheet
 from conftest import run_dxf
 from drawing_file import DrawingFileError, new_drawing, save_drawing
+from plot_sheets import spill_file, spill_written
 from test_export_hostile import CASES, SAMPLE, bad_utf8_text, mutant, sample, text_of
 from test_export_readers import composed_sheet, source_files
 from test_round_trip import FIXTURES
@@ -209,3 +212,37 @@ def test_what_the_export_refuses_is_refused_with_its_message(tmp_path, monkeypat
         assert native == python, content
         refused += python[0] == "refused"
     assert refused > len(CASES)
+
+
+def test_the_list_and_the_plot_take_what_the_tool_read(tmp_path):
+    """The boxes of frames and sources and the plot's segments, from the tool's read of a
+    composed sheet and of drawings of every number and source, as read from the file."""
+    folder = tmp_path / "sheet"
+    folder.mkdir()
+    sheet, _boxes = composed_sheet(source_files(str(folder)), str(folder))
+    files = [sheet, saved(numbers_drawing(), tmp_path / "numbers.pls"),
+             saved(sources_drawing(), tmp_path / "sources.pls"),
+             saved(new_drawing(0.5, 1.0, (420.0, 297.0)), tmp_path / "empty.pls")]
+    for path in files:
+        path = str(path)
+        spill_paths = (str(tmp_path / "spill.segments"), str(tmp_path / "spill.index"))
+        with dxf_export.native_written(path, str(tmp_path / "out.dxf"), spill_paths) as written:
+            assert written is not None, path
+            listed = Sheet(path, written)
+            spilt = spill_written(written, *spill_paths)
+        read = Sheet(path)
+        assert (listed.scales, listed.origins, listed.boxes, listed.sources) == \
+               (read.scales, read.origins, read.boxes, read.sources), path
+        assert [list(v) for v in listed.boxes.values()] == [list(v) for v in read.boxes.values()]
+        spill = spill_file(path, check=False)
+        try:
+            assert len(spilt) == len(spill) and spilt.places == spill.places, path
+            assert spilt.sources == spill.sources
+            for i in range(len(spill)):
+                assert spilt.frames[i] == spill.frames[i] and spilt.box(i) == spill.box(i)
+                assert spilt.segment(i) == spill.segment(i)
+        finally:
+            spill.close()
+            spilt.close()
+        assert sorted(os.listdir(tmp_path)) == sorted(
+            ["sheet", "numbers.pls", "sources.pls", "empty.pls", "spill.segments", "spill.index"])
