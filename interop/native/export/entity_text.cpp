@@ -1,7 +1,6 @@
 #include "entity_text.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "decline.h"
 #include "layer_names.h"
@@ -40,9 +39,18 @@ double degrees_of(double y, double x) {
 }
 
 void head(std::string& out, const char* type, unsigned long long handle) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "  0\n%s\n  5\n%llX\n", type, handle);
-    out += buffer;
+    out += "  0\n";
+    out += type;
+    out += "\n  5\n";
+    char hex[20];
+    int n = 0;
+    do {
+        hex[n++] = "0123456789ABCDEF"[handle & 15];
+        handle >>= 4;
+    } while (handle);
+    while (n)
+        out += hex[--n];
+    out += '\n';
 }
 
 }  // namespace
@@ -51,12 +59,20 @@ void EntityText::append(std::string& out, const Element& e, const Place& place,
                         const std::string& layer, unsigned long long handle) const {
     static const char* types[] = {"", "LINE", "CIRCLE", "ARC", "POINT", "LWPOLYLINE",
                                   "LWPOLYLINE", nullptr};
-    std::string common = "330\n" + owner_ + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
-    if (e.has_style) {
-        auto linetype = linetypes_.find(static_cast<int>(e.style));
-        if (linetype != linetypes_.end() && !linetype->second.empty())
-            common += "  6\n" + linetype->second + "\n";
+    if (layer != layer_) {
+        layer_ = layer;
+        plain_ = "330\n" + owner_ + "\n100\nAcDbEntity\n  8\n" + layer + "\n";
+        styled_.clear();
+        for (const auto& [style, name] : linetypes_)
+            styled_[style] = name.empty() ? plain_ : plain_ + "  6\n" + name + "\n";
     }
+    const std::string* found = &plain_;
+    if (e.has_style) {
+        auto linetype = styled_.find(static_cast<int>(e.style));
+        if (linetype != styled_.end())
+            found = &linetype->second;
+    }
+    const std::string& common = *found;
     const std::vector<double>& v = e.values;
     if (e.kind == Element::Comment) {
         comment(out, e, place, common, handle);

@@ -32,4 +32,7 @@ private:
     std::string owner_;
     std::map<int, std::string> linetypes_;
     std::string text_style_;
+    // The common tags of the last layer: plain, and with each style's linetype.
+    mutable std::string layer_, plain_;
+    mutable std::map<int, std::string> styled_;
 };

@@ -45,13 +45,17 @@ public:
             ++p_;
             return;
         }
-        std::vector<std::string> seen;
+        // Objects of the drawings have a few keys; more are declined.
+        std::string seen[MAX_KEYS];
+        size_t count = 0;
         for (;;) {
             std::string key = string();
-            for (const std::string& k : seen)
-                if (k == key)
+            for (size_t i = 0; i < count; ++i)
+                if (seen[i] == key)
                     throw Decline("a key is given twice");
-            seen.push_back(key);
+            if (count == MAX_KEYS)
+                throw Decline("an object of many keys");
+            seen[count++] = key;
             take(':');
             on_member(key);
             if (peek() == ',') {
@@ -83,6 +87,7 @@ public:
     }
 
 private:
+    static const size_t MAX_KEYS = 32;
     void append_utf8(std::string& out, unsigned code);
     unsigned hex4();
 

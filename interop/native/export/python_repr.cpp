@@ -13,37 +13,38 @@ void append_repr(std::string& out, double value) {
         out += '-';
         ++p;
     }
-    std::string digits;
+    char digits[32];
+    int count = 0;
     while (p < end && *p != 'e') {
         if (*p != '.')
-            digits += *p;
+            digits[count++] = *p;
         ++p;
     }
     int exponent = 0;
     std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
     // value = 0.DIGITS x 10^point, as Python's formatting counts.
     int point = exponent + 1;
-    int count = static_cast<int>(digits.size());
+    size_t n = static_cast<size_t>(count);
     if (point > -4 && point <= 16) {
         if (point <= 0) {
             out += "0.";
             out.append(static_cast<size_t>(-point), '0');
-            out += digits;
+            out.append(digits, n);
         } else if (point >= count) {
-            out += digits;
+            out.append(digits, n);
             out.append(static_cast<size_t>(point - count), '0');
             out += ".0";
         } else {
-            out.append(digits, 0, static_cast<size_t>(point));
+            out.append(digits, static_cast<size_t>(point));
             out += '.';
-            out.append(digits, static_cast<size_t>(point), std::string::npos);
+            out.append(digits + point, n - static_cast<size_t>(point));
         }
         return;
     }
     out += digits[0];
     if (count > 1) {
         out += '.';
-        out.append(digits, 1, std::string::npos);
+        out.append(digits + 1, n - 1);
     }
     out += exponent < 0 ? "e-" : "e+";
     int magnitude = std::abs(exponent);
