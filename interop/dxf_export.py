@@ -471,7 +471,11 @@ def _copy_inserting(path, out, inserted):
         shutil.copyfileobj(f, out, 1 << 20)
 
 
-def export_file(source, target, workers=None, added=(), properties=(), written=None):
+# export_file's written when its caller has not run the native tool.
+_TOOL_NOT_RUN = object()
+
+
+def export_file(source, target, workers=None, added=(), properties=(), written=_TOOL_NOT_RUN):
     """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
     in worker processes for a big drawing; returns the number of entities written. added: more
     segments, (frame number, segment) each, in that frame's coordinates, written after the
@@ -479,7 +483,8 @@ def export_file(source, target, workers=None, added=(), properties=(), written=N
     cannot be placed on paper (the message names the file and the element), OSError for a
     target that cannot be written. target is whole or as it was: never half written.
     properties: (tag, value) pairs written as the header's custom properties. written: what
-    native_written() gave for source and target; the tool is run here when it is not given."""
+    native_written() gave for source and target (None: the tool did not take it); the tool is
+    run here when it is not given."""
     def read(on_segment, written):
         if written is None:
             origins, last = {}, {}
@@ -498,7 +503,7 @@ def export_file(source, target, workers=None, added=(), properties=(), written=N
                        segment, json.dumps(segment, ensure_ascii=False))
 
     workers = _worker_count() if workers is None else workers
-    if written is not None:
+    if written is not _TOOL_NOT_RUN:
         return _export(read, target, workers, source, properties, written)
     with native_written(source, target) as written:
         return _export(read, target, workers, source, properties, written)
