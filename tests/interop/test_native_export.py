@@ -7,6 +7,7 @@ list and plot take of the same read is what they read of the dump themselves."""
 import os
 import random
 import re
+import struct
 
 import ezdxf
 import pytest
@@ -69,12 +70,15 @@ def numbers_drawing():
     values = [0.0, -0.0, 1, -3, 5e-324, 1e-5, 1e-4, 0.1 + 0.2, 1e15, 1e16, 9007199254740993.0,
               123456789012345, 2.5e-310, 1 / 3]
     values += [rng.uniform(-1, 1) * 10.0 ** rng.randrange(-30, 30) for _ in range(400)]
+    # Doubles of any bits, but those that leave double on paper.
+    bits = (struct.unpack("<d", struct.pack("<Q", rng.getrandbits(64)))[0] for _ in range(4000))
+    values += [v for v in bits if abs(v) < 1e300]
 
     def v():
         return rng.choice(values)
 
     elements = []
-    for i in range(300):
+    for i in range(1400):
         kind = i % 7
         if kind == 0:
             elements.append({"line": [v(), v(), v(), v()], "style": rng.choice([2, 5, 2.0, 7, 0])})
@@ -92,9 +96,9 @@ def numbers_drawing():
             elements.append({"rectangle": [[v(), v()] for _ in range(4)], "style": 2})
     drawing = new_drawing(0.37, 2.5, (420.0, 297.0))
     drawing["frames"][0]["origin"] = [12.5, -7.25]
-    drawing["frames"][0]["segments"] = [{"type": 0, "elements": elements[:150]},
+    drawing["frames"][0]["segments"] = [{"type": 0, "elements": elements[:700]},
                                         {"type": 0, "elements": []},
-                                        {"type": 0, "attributes": [5], "elements": elements[150:]}]
+                                        {"type": 0, "attributes": [5], "elements": elements[700:]}]
     drawing["frames"][1]["origin"] = [1e-3, 3]
     drawing["frames"][1]["segments"] = [{"type": 0, "elements": elements[::5]}]
     return drawing

@@ -10,8 +10,8 @@
 // (interop/compose_list.py Sheet): each frame's box and each source's, in frame coordinates.
 // With --spill-*, the segments for the plot (interop/plot_sheets.py, its spill): the text of
 // each segment with a box, and an index of them (the count, the offsets of the texts, their
-// frames and their boxes on paper, column by column). Exits with 3, having printed why on stderr, for a drawing it does not
-// write; the export then writes it in Python.
+// frames and their boxes on paper, column by column). Exits with 3, having printed why on
+// stderr, for a drawing it does not write; the export then writes it in Python.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -120,7 +120,8 @@ public:
     }
 
     void flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
+        if (!buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
             throw Decline("cannot write the entities");
         written_ += buffer_.size();
         buffer_.clear();
@@ -255,8 +256,9 @@ private:
 };
 
 int usage() {
-    std::fputs("usage: dxf-entities DUMP OUT DIMENSIONS --owner H --first-handle H --text-style NAME "
-               "[--linetype N=NAME]... [--parent PID]\n", stderr);
+    std::fputs("usage: dxf-entities DUMP OUT DIMENSIONS --owner H --first-handle H "
+               "--text-style NAME [--linetype N=NAME]... [--spill-text PATH --spill-index PATH] "
+               "[--parent PID]\n", stderr);
     return 2;
 }
 
