@@ -24,10 +24,10 @@ from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box
 from compose_picture import Picture, PictureError
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError
-from dxf_export import export_file
+from dxf_export import export_file, native_written
 from dxf_options import OneLineParser, add_units_options, parse_scale
 from output_files import OutputError, Outputs, check_target
-from plot_sheets import plot_composed
+from plot_sheets import plot_composed, spill_written
 from run_guard import (Interrupted, WorkFolder, check_interrupted, end_children,
                        handle_signals)
 
@@ -268,8 +268,31 @@ def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
     with the drawing list's table, the CSV, and starts its picture (added to pictures).
     Returns the boxes of the placed drawings (by index into listed), and the plot of its PDF
     to be run (given a callback of pages done; it returns its sheets) when a PDF is asked for,
-    else None."""
-    sheet = Sheet(dump_path)
+    else None. The dump is read once, by the native tool where it takes it (dxf_export's
+    native_written): for the list, the DXF and the plot."""
+    spill = None
+    if ".pdf" in temporaries:
+        spill = (os.path.join(work, f"sheet-{number}.segments"),
+                 os.path.join(work, f"sheet-{number}.index"))
+    with native_written(dump_path, temporaries[".dxf"], spill) as written:
+        boxes, table_rows, sheet = _list_and_dxf(work, number, dump_path, listed, paths,
+                                                 temporaries, pictures, written)
+    if ".pdf" not in temporaries:
+        return boxes, None
+
+    def plot(on_page):
+        spilt = None if written is None else spill_written(written, *spill)
+        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporaries[".pdf"],
+                      os.path.basename(paths[".dxf"])[:-4], on_page, spilt)
+        return len(boxes)
+
+    return boxes, plot
+
+
+def _list_and_dxf(work, number, dump_path, listed, paths, temporaries, pictures, written):
+    """The drawing list (CSV, picture) and the DXF of a sheet; returns the placed boxes, the
+    list's rows and the sheet."""
+    sheet = Sheet(dump_path, written)
     boxes = placed_boxes(sheet, listed)
     table_rows = rows(listed, boxes, os.path.basename(paths[".dxf"]))
     box = table_box(sheet, table_rows)
@@ -282,16 +305,8 @@ def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
     write_csv(temporaries[".csv"], table_rows)
     export_file(dump_path, temporaries[".dxf"],
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],
-                properties=[SHEET_MARK])
-    if ".pdf" not in temporaries:
-        return boxes, None
-
-    def plot(on_page):
-        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporaries[".pdf"],
-                      os.path.basename(paths[".dxf"])[:-4], on_page)
-        return len(boxes)
-
-    return boxes, plot
+                properties=[SHEET_MARK], written=written)
+    return boxes, table_rows, sheet
 
 
 def _sheet_numbers(items, count):

@@ -49,14 +49,23 @@ def _matches(source, item):
 class Sheet:
     """What the drawing list needs of a composed sheet, read from the host's dump a segment at a
     time (a sheet of 999 drawings is never whole in memory): the scales, each frame's origin,
-    and the box of each source's segments and of the whole frame, in frame coordinates."""
+    and the box of each source's segments and of the whole frame, in frame coordinates.
+    written: what the native tool read of the dump (native_entities.Written), taken in place
+    of a read of it."""
 
-    def __init__(self, dump_path):
+    def __init__(self, dump_path, written=None):
         self.scales = {}
         self.origins = {1: (0.0, 0.0), 2: (0.0, 0.0)}
         self.sources = {1: {}, 2: {}}
         self.boxes = {}
-        read_file(dump_path, self._segment)
+        if written is None:
+            read_file(dump_path, self._segment)
+            return
+        if written.figure_scale is not None:
+            self.scales = {1: float(written.scales[0]), 2: float(written.scales[1])}
+        self.origins.update({frame: tuple(xy) for frame, xy in written.origins.items()})
+        self.sources.update(written.sources)
+        self.boxes = dict(written.boxes)
 
     def _segment(self, head, frame, origin, _position, segment, _text):
         self.scales = {1: float(head["scale"]), 2: float(head["frameScale"])}

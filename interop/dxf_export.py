@@ -2,14 +2,18 @@
 
 The entities are streamed: each batch of segments is made into ezdxf entities and written by
 ezdxf's tag writer, in worker processes for a big drawing, and the batches are put in the file
-in drawing order. Layers, line types, text and dimension styles and the dimensions' blocks go in
-an ezdxf document that is written around them when the drawing has been read: its header, tables
-and blocks before the entities, its objects after them.
+in drawing order; a drawing file's own entities are written by the native tool instead where it
+is built and takes the drawing (native_entities): the same text, in one pass. Layers, line
+types, text and dimension styles and the dimensions' blocks go in an ezdxf document that is
+written around them when the drawing has been read: its header, tables and blocks before the
+entities, its objects after them.
 
 Every text is ASCII: characters beyond it are written as \\U+XXXX escapes, and a comment with any
 at its natural width is an MTEXT, the one entity whose escapes every reader here decodes
 (docs/dxf.md)."""
 
+import contextlib
+import functools
 import io
 import json
 import math
@@ -28,6 +32,7 @@ from drawing_file import DrawingFileError, read_file
 from drawing_reader import DrawingRefusal, element as check_element, read_drawing_file, segment_of
 from gc_paused import gc_paused
 from line_styles import dashed_styles
+from native_entities import write_entities
 from output_files import create_temporary, open_temporary, remove, write_atomically
 from run_guard import end_with_parent
 
@@ -195,6 +200,7 @@ class _Stream:
         self.count = 0
         self.batch, self.batch_size = [], 0
         self.pending = deque()
+        self.inserted = []
         self.workers = workers
         self.pool = None
 
@@ -228,6 +234,33 @@ class _Stream:
                 self._add_items(head, frame, origin, position, layer, items)
                 items = []
         self._add_items(head, frame, origin, position, layer, items)
+
+    def resume(self, written):
+        """Goes on after the entities the native tool wrote (native_entities.Written), making
+        the dimensions it left (self.inserted: (where in its text, DXF text) each). False when
+        a layer of the tool is not named as here or a dimension is refused: the stream is then
+        not to be used."""
+        if written.owner != self.owner:
+            return False
+        for source, frame, name in written.layers:
+            if self.layers.name(source or None, frame) != name:
+                return False
+        self.handle = written.handle
+        if written.figure_scale is not None:
+            self.figure_scale = float(written.figure_scale)
+        head = {"scale": written.scales[0], "frameScale": written.scales[1]}
+        for at, frame, _segment, _element, origin, layer, text in written.dimensions:
+            try:
+                e = segment_of(text)
+                check_element(e)
+                self.inserted.append((at, self._dimension_text(head, frame, origin,
+                                                               e["dimension"], layer)))
+            except (DrawingRefusal, _Refused):
+                return False
+        self.count += written.handle - FIRST_HANDLE
+        # What is left is small: no worker processes for it.
+        self.workers = 1
+        return True
 
     def _add_items(self, head, frame, origin, position, layer, items):
         if items:
@@ -355,16 +388,46 @@ def _worker_count():
     return max(1, min(MAX_WORKERS, len(os.sched_getaffinity(0)) - 1))
 
 
-def _export(read, target, workers, name, properties=()):
+@contextlib.contextmanager
+def native_written(source, target, spill=None):
+    """What the native tool writes and reads of the drawing file source for an export to
+    target (native_entities.Written, for export_file), or None when it does not take it (not
+    built, declined); its files beside target are removed on leaving. spill: (text path, index
+    path) for the segments the plot reads (plot_sheets.spill_written)."""
+    entities = create_temporary(target, "entities")
+    dimensions = create_temporary(target, "dimensions")
+    try:
+        yield write_entities(source, entities, dimensions, _owner(), FIRST_HANDLE, TEXT_STYLE,
+                             {style: name for style, (name, _d, _p) in LINETYPES.items()}, spill)
+    finally:
+        remove(entities)
+        remove(dimensions)
+
+
+@functools.lru_cache(maxsize=1)
+def _owner():
+    """The handle of the model space the streamed entities are in, the same in every export."""
+    return _new_document().modelspace().layout_key
+
+
+def _export(read, target, workers, name, properties=(), written=None):
     """Streams the segments read calls back with into the DXF target; returns the number of
-    entities. name is the drawing's in messages; properties go in the header."""
+    entities. name is the drawing's in messages; properties go in the header. written: what
+    the native tool wrote of the drawing (native_entities.Written), which comes first; read is
+    called with the callback and written, None when the drawing is to be read in full."""
     body_path = create_temporary(target, "entities")
+    native_path = None
     try:
         with open_temporary(body_path, "w", encoding="ascii", newline="\n") as body, gc_paused():
             stream = _Stream(body, workers)
             try:
+                if written is not None:
+                    if stream.resume(written):
+                        native_path = written.entities
+                    else:
+                        written, stream = None, _Stream(body, workers)
                 try:
-                    read(stream.segment)
+                    read(stream.segment, written)
                 except (DrawingRefusal, _Refused, DrawingFileError):
                     # A fault found by a worker in an earlier segment comes first.
                     stream.finish()
@@ -377,6 +440,8 @@ def _export(read, target, workers, name, properties=()):
         def write(temporary):
             with open_temporary(temporary, "w", encoding="ascii", newline="\n") as out:
                 out.write(before)
+                if native_path is not None:
+                    _copy_inserting(native_path, out, stream.inserted)
                 with open(body_path, encoding="ascii", newline="\n") as f:
                     shutil.copyfileobj(f, out, 1 << 20)
                 out.write(after)
@@ -391,36 +456,65 @@ def _export(read, target, workers, name, properties=()):
     return stream.count
 
 
-def export_file(source, target, workers=None, added=(), properties=()):
+def _copy_inserting(path, out, inserted):
+    """Copies the text file at path to out with texts inserted: (where, text) each, in order."""
+    with open(path, encoding="ascii", newline="\n") as f:
+        done = 0
+        for at, text in inserted:
+            while done < at:
+                piece = f.read(min(1 << 20, at - done))
+                if not piece:
+                    break
+                out.write(piece)
+                done += len(piece)
+            out.write(text)
+        shutil.copyfileobj(f, out, 1 << 20)
+
+
+# export_file's written when its caller has not run the native tool.
+_TOOL_NOT_RUN = object()
+
+
+def export_file(source, target, workers=None, added=(), properties=(), written=_TOOL_NOT_RUN):
     """Writes the drawing file source (a drawing file or a dump of one) as the DXF file target,
     in worker processes for a big drawing; returns the number of entities written. added: more
     segments, (frame number, segment) each, in that frame's coordinates, written after the
     file's own. Raises DrawingFileError for a file the host would not open or an element that
     cannot be placed on paper (the message names the file and the element), OSError for a
     target that cannot be written. target is whole or as it was: never half written.
-    properties: (tag, value) pairs written as the header's custom properties."""
-    def read(on_segment):
-        origins, last = {}, {}
+    properties: (tag, value) pairs written as the header's custom properties. written: what
+    native_written() gave for source and target (None: the tool did not take it); the tool is
+    run here when it is not given."""
+    def read(on_segment, written):
+        if written is None:
+            origins, last = {}, {}
 
-        def own(head, frame, origin, position, segment, text):
-            origins[frame], last["head"] = origin, head
-            on_segment(head, frame, origin, position, segment, text)
+            def own(head, frame, origin, position, segment, text):
+                origins[frame], last["head"] = origin, head
+                on_segment(head, frame, origin, position, segment, text)
 
-        head = read_file(source, own)
+            head = last.get("head", read_file(source, own))
+        else:
+            # The file's own segments were written by the native tool.
+            origins = written.origins
+            head = {"scale": written.scales[0], "frameScale": written.scales[1]}
         for position, (frame, segment) in enumerate(added, 1):
-            on_segment(last.get("head", head), frame, origins.get(frame, [0.0, 0.0]),
-                       f"added {position}", segment, json.dumps(segment, ensure_ascii=False))
+            on_segment(head, frame, origins.get(frame, [0.0, 0.0]), f"added {position}",
+                       segment, json.dumps(segment, ensure_ascii=False))
 
-    return _export(read, target, _worker_count() if workers is None else workers, source,
-                   properties)
+    workers = _worker_count() if workers is None else workers
+    if written is not _TOOL_NOT_RUN:
+        return _export(read, target, workers, source, properties, written)
+    with native_written(source, target) as written:
+        return _export(read, target, workers, source, properties, written)
 
 
 def export_drawing(drawing, target, workers=1):
     """export_file for a drawing in memory, a dict as in a drawing file. It is read as its file
     would be, a segment at a time, with no whole copy of it made."""
     text = _Pieces(_drawing_text(drawing))
-    return _export(lambda on_segment: read_drawing_file(text, on_segment), target, workers,
-                   "the drawing")
+    return _export(lambda on_segment, _written: read_drawing_file(text, on_segment), target,
+                   workers, "the drawing")
 
 
 def _json(value, without=None):

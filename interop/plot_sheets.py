@@ -14,6 +14,7 @@ import math
 import multiprocessing
 import os
 import re
+import sys
 import tempfile
 
 import cairo
@@ -77,8 +78,8 @@ def paper_named(name):
 class _Spill:
     """The drawing's segments in a temporary file, and each one's frame and box on paper."""
 
-    def __init__(self, check):
-        self.file = tempfile.TemporaryFile(prefix="plot-")
+    def __init__(self, check, file=None):
+        self.file = file or tempfile.TemporaryFile(prefix="plot-")
         self.offsets = array.array("q")
         self.frames = array.array("b")
         self.boxes = [array.array("d") for _ in range(4)]
@@ -436,6 +437,31 @@ def spill_file(path, check=True):
     return spill
 
 
+def spill_written(written, text_path, index_path):
+    """The segments of a dump as the native tool spilt them (native_entities.Written, and the
+    files it wrote them to)."""
+    spill = _Spill(False, open(text_path, "rb"))
+    try:
+        with open(index_path, "rb") as f:
+            index = f.read()
+        count = int.from_bytes(index[:8], sys.byteorder, signed=True)
+        at = 8
+        spill.offsets.frombytes(index[at:at + 8 * (count + 1)])
+        at += 8 * (count + 1)
+        spill.frames.frombytes(index[at:at + count])
+        at += count
+        for column in spill.boxes:
+            column.frombytes(index[at:at + 8 * count])
+            at += 8 * count
+        spill.sources = dict(written.spill_sources)
+        for frame, origin in written.origins.items():
+            spill.places[frame] = (tuple(origin), float(written.scales[frame - 1]))
+    except BaseException:
+        spill.close()
+        raise
+    return spill
+
+
 def spill_drawing(drawing):
     """A drawing held in memory (an imported DXF) spilt as a file is."""
     spill = _Spill(False)
@@ -477,11 +503,13 @@ class _TitleFrames:
         self.on_paper = sheet.on_paper
 
 
-def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_page=None):
+def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_page=None,
+                  spill=None):
     """Plots a sheet that compose made from the host's dump: a page for each placed item, its
     title frame's box (both frames' for a drawing without one), in the list's order, and the
     list with each drawing's page. sheet is the dump's compose_list.Sheet, boxes the items'
-    placed boxes and table_rows the list's rows."""
+    placed boxes and table_rows the list's rows; spill the dump's segments when they have been
+    spilt already (spill_written), which are closed here."""
     title_boxes = placed_boxes(_TitleFrames(sheet), items)
     pages, numbers = [], {}
     for index, item in enumerate(items):
@@ -493,7 +521,8 @@ def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_pa
                 "paper": _page_paper(pages[numbers[index] - 1]) if index in numbers else "",
                 "scale": row["scale"], "sheet": numbers.get(index, ""), "note": row["note"]}
                for index, row in enumerate(table_rows)]
-    spill = spill_file(dump_path, check=False)
+    if spill is None:
+        spill = spill_file(dump_path, check=False)
     try:
         return plot_set(spill, pages, path, title, listing, on_page=on_page)
     finally:
