@@ -100,6 +100,7 @@ private:
     void blocks(size_t begin, size_t end);
     void entities(size_t begin, size_t end);
     void handles(size_t begin, size_t end);
+    void objects(size_t begin, size_t end);
     Entity entity(std::string_view type, size_t begin, size_t end);
     void polyline(Entity& e, size_t begin, size_t end);
 
@@ -108,12 +109,13 @@ private:
     std::string version_;
     std::string model_handle_, paper_handle_;
     bool model_found_ = false, paper_found_ = false;
-    std::set<std::string_view> handles_;
+    std::set<std::string_view> handles_, block_records_;
+    bool model_layout_ = false;
 };
 
 Document Reader::read() {
     std::set<std::string_view> sections;
-    size_t entities_begin = 0, entities_end = 0;
+    size_t entities_begin = 0, entities_end = 0, objects_begin = 0, objects_end = 0;
     size_t i = 0;
     while (!(tags_[i].code == 0 && tags_[i].value == "EOF")) {
         if (tags_[i].code != 0 || tags_[i].value != "SECTION" || tags_[i + 1].code != 2)
@@ -139,6 +141,8 @@ Document Reader::read() {
             entities_end = end;
             handles(begin, end);
         } else if (name == "OBJECTS") {
+            objects_begin = begin;
+            objects_end = end;
             handles(begin, end);
         } else if (name != "CLASSES" && name != "THUMBNAILIMAGE") {
             throw Declined("an unknown section");
@@ -148,25 +152,50 @@ Document Reader::read() {
     for (const char* needed : {"HEADER", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
         if (!sections.count(needed)) throw Declined("a section missing");
     if (!model_found_ || !paper_found_) throw Declined("no layout block records");
+    objects(objects_begin, objects_end);
     entities(entities_begin, entities_end);
     return std::move(doc_);
 }
 
+bool is_point_start(int code) {
+    return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) ||
+           (code >= 210 && code <= 213) || (code >= 1010 && code <= 1013);
+}
+
+// Variables as ezdxf's header reader takes them: a name (9, $NAME) and one value, a point's
+// coordinates together.
 void Reader::header(size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-        if (tags_[i].code == 9 && tags_[i].value == "$ACADVER" && i + 1 < end &&
-            tags_[i + 1].code == 1)
-            version_ = std::string(tags_[i + 1].value);
+    for (size_t i = begin; i < end;) {
+        if (tags_[i].code != 9 || tags_[i].value.empty() || tags_[i].value[0] != '$' ||
+            i + 1 >= end || tags_[i + 1].code == 9)
+            throw Declined("a header variable out of order");
+        std::string_view name = tags_[i].value;
+        const Tag& value = tags_[i + 1];
+        i += 2;
+        if (is_point_start(value.code)) {
+            ++i;
+            if (i < end && tags_[i].code == value.code + 20) ++i;
+        }
+        if (name == "$ACADVER") {
+            if (value.code != 1 || !version_.empty()) throw Declined("a version not handled");
+            version_ = std::string(value.value);
+        }
     }
     static const std::set<std::string> versions = {"AC1015", "AC1018", "AC1021",
                                                    "AC1024", "AC1027", "AC1032"};
     if (!versions.count(version_)) throw Declined("a version other than R2000 to R2018");
 }
 
+// Every handle once, each a number ezdxf's entity database takes (hexadecimal, not 0).
 void Reader::handles(size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i)
-        if ((tags_[i].code == 5 || tags_[i].code == 105) && !handles_.insert(tags_[i].value).second)
-            throw Declined("a handle twice");
+    for (size_t i = begin; i < end; ++i) {
+        if (tags_[i].code != 5 && tags_[i].code != 105) continue;
+        std::string_view handle = tags_[i].value;
+        if (handle.empty() || handle.size() > 16 || handle == "0" ||
+            handle.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+            throw Declined("a handle not handled");
+        if (!handles_.insert(handle).second) throw Declined("a handle twice");
+    }
 }
 
 void Reader::tables(size_t begin, size_t end) {
@@ -176,7 +205,27 @@ void Reader::tables(size_t begin, size_t end) {
         size_t next = object_end(i);
         std::string_view type = tags_[i].value;
         const Tag *name = nullptr, *linetype = nullptr, *handle = nullptr;
+        // An entry's name and values in its own subclass, after the symbol table record's,
+        // where ezdxf reads them.
+        size_t own = i + 1;
+        if (type != "TABLE" && type != "ENDTAB") {
+            int markers = 0;
+            for (size_t t = i + 1; t < next; ++t) {
+                if (tags_[t].code != 100) continue;
+                ++markers;
+                if (markers == 1 && tags_[t].value != "AcDbSymbolTableRecord")
+                    throw Declined("a table entry out of order");
+                own = t + 1;
+            }
+            if (markers != 2) throw Declined("a table entry out of order");
+        }
         for (size_t t = i + 1; t < next; ++t) {
+            if (t < own && tags_[t].code == 5) {
+                if (handle) throw Declined("a table entry with a value twice");
+                handle = &tags_[t];
+                continue;
+            }
+            if (t < own) continue;
             const Tag*& slot = tags_[t].code == 2 ? name
                                : tags_[t].code == 6 ? linetype
                                : tags_[t].code == 5 ? handle
@@ -186,17 +235,20 @@ void Reader::tables(size_t begin, size_t end) {
             slot = &tags_[t];
         }
         if (type == "TABLE") {
-            table = name ? name->value : std::string_view();
+            if (!name || tags_[i + 1].code != 2) throw Declined("a table without its name");
+            table = name->value;
         } else if (type == "ENDTAB") {
             table = std::string_view();
+        } else if (!name) {
+            throw Declined("a table entry without a name");
         } else if (type == "LAYER" && table == "LAYER") {
-            if (!name) throw Declined("a layer without a name");
             std::string key = upper(name->value);
             std::string value = linetype ? std::string(linetype->value) : "CONTINUOUS";
             if (!doc_.layer_linetypes.emplace(key, value).second)
                 throw Declined("a layer twice");
         } else if (type == "BLOCK_RECORD" && table == "BLOCK_RECORD") {
-            if (!name || !handle) throw Declined("a block record without a name");
+            if (!handle) throw Declined("a block record without a handle");
+            block_records_.insert(handle->value);
             std::string key = upper(name->value);
             if (key == "*MODEL_SPACE") {
                 if (model_found_) throw Declined("two model spaces");
@@ -210,6 +262,38 @@ void Reader::tables(size_t begin, size_t end) {
         }
         i = next;
     }
+}
+
+// The layouts, each of a block record of the tables, model space's of its own.
+void Reader::objects(size_t begin, size_t end) {
+    int layouts = 0;
+    for (size_t i = begin; i < end;) {
+        size_t next = object_end(i);
+        if (tags_[i].value == "LAYOUT") {
+            ++layouts;
+            const Tag *name = nullptr, *record = nullptr;
+            bool layout = false;
+            for (size_t t = i + 1; t < next; ++t) {
+                const Tag& tag = tags_[t];
+                if (tag.code == 100) layout = tag.value == "AcDbLayout";
+                if (!layout) continue;
+                const Tag*& slot = tag.code == 1 ? name : record;
+                if (tag.code != 1 && tag.code != 330) continue;
+                if (slot) throw Declined("a layout with a value twice");
+                slot = &tag;
+            }
+            if (!name || !record || !block_records_.count(record->value))
+                throw Declined("a layout without its block record");
+            if (upper(name->value) == "MODEL") {
+                if (model_layout_ || record->value != model_handle_)
+                    throw Declined("a model layout not of model space");
+                model_layout_ = true;
+            }
+        }
+        i = next;
+    }
+    // Without layouts ezdxf makes model space's and one of paper space.
+    if (layouts && (layouts < 2 || !model_layout_)) throw Declined("no model layout");
 }
 
 void Reader::blocks(size_t begin, size_t end) {
