@@ -110,7 +110,7 @@ private:
     std::string model_handle_, paper_handle_;
     bool model_found_ = false, paper_found_ = false;
     std::set<std::string_view> handles_, block_records_;
-    bool model_layout_ = false;
+    std::set<std::string> block_names_;
 };
 
 Document Reader::read() {
@@ -198,8 +198,10 @@ void Reader::handles(size_t begin, size_t end) {
     }
 }
 
+// The tables, each of its own kind of entries, as ezdxf reads them.
 void Reader::tables(size_t begin, size_t end) {
     std::string_view table;
+    std::set<std::string_view> tables;
     for (size_t i = begin; i < end;) {
         if (tags_[i].code != 0) throw Declined("a table out of order");
         size_t next = object_end(i);
@@ -234,21 +236,28 @@ void Reader::tables(size_t begin, size_t end) {
             if (slot) throw Declined("a table entry with a value twice");
             slot = &tags_[t];
         }
+        static const std::set<std::string_view> known = {
+            "LAYER", "LTYPE", "APPID", "DIMSTYLE", "STYLE", "UCS", "VIEW", "VPORT",
+            "BLOCK_RECORD"};
         if (type == "TABLE") {
-            if (!name || tags_[i + 1].code != 2) throw Declined("a table without its name");
+            if (!name || tags_[i + 1].code != 2 || !table.empty() || !known.count(name->value) ||
+                !tables.insert(name->value).second)
+                throw Declined("a table not handled");
             table = name->value;
         } else if (type == "ENDTAB") {
+            if (table.empty()) throw Declined("a table's end without its start");
             table = std::string_view();
-        } else if (!name) {
-            throw Declined("a table entry without a name");
-        } else if (type == "LAYER" && table == "LAYER") {
+        } else if (!name || type != table) {
+            throw Declined("a table entry not handled");
+        } else if (type == "LAYER") {
             std::string key = upper(name->value);
             std::string value = linetype ? std::string(linetype->value) : "CONTINUOUS";
             if (!doc_.layer_linetypes.emplace(key, value).second)
                 throw Declined("a layer twice");
-        } else if (type == "BLOCK_RECORD" && table == "BLOCK_RECORD") {
+        } else if (type == "BLOCK_RECORD") {
             if (!handle) throw Declined("a block record without a handle");
             block_records_.insert(handle->value);
+            block_names_.insert(upper(name->value));
             std::string key = upper(name->value);
             if (key == "*MODEL_SPACE") {
                 if (model_found_) throw Declined("two model spaces");
@@ -262,44 +271,112 @@ void Reader::tables(size_t begin, size_t end) {
         }
         i = next;
     }
+    if (!table.empty()) throw Declined("a table without its end");
 }
 
-// The layouts, each of a block record of the tables, model space's of its own.
+// The entries (3, key) (350 or 360, handle) of a dictionary's own subclass.
+std::vector<std::pair<std::string_view, std::string_view>> dictionary(
+    const std::vector<Tag>& tags, size_t begin, size_t end) {
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    size_t t = begin;
+    while (t < end && !(tags[t].code == 100 && tags[t].value == "AcDbDictionary")) ++t;
+    if (t == end) throw Declined("a dictionary out of order");
+    for (++t; t < end; ++t) {
+        if (tags[t].code == 280 || tags[t].code == 281) continue;
+        if (tags[t].code != 3 || t + 1 >= end ||
+            (tags[t + 1].code != 350 && tags[t + 1].code != 360))
+            throw Declined("a dictionary out of order");
+        entries.emplace_back(tags[t].value, tags[t + 1].value);
+        ++t;
+    }
+    return entries;
+}
+
+// The layouts of the root dictionary's ACAD_LAYOUT, each of a block record of the tables, the
+// one named Model of model space's; or, as LibreCAD writes, no layouts at all, which ezdxf
+// makes.
 void Reader::objects(size_t begin, size_t end) {
-    int layouts = 0;
+    std::map<std::string_view, std::pair<size_t, size_t>> objects;  // by handle
+    std::vector<std::string_view> layouts;
     for (size_t i = begin; i < end;) {
         size_t next = object_end(i);
-        if (tags_[i].value == "LAYOUT") {
-            ++layouts;
-            const Tag *name = nullptr, *record = nullptr;
-            bool layout = false;
+        if (i == begin && tags_[i].value != "DICTIONARY") throw Declined("no root dictionary");
+        if (i + 1 < next && tags_[i + 1].code == 5)
+            objects.emplace(tags_[i + 1].value, std::make_pair(i, next));
+        if (tags_[i].value == "LAYOUT") layouts.push_back(tags_[i].value);
+        i = next;
+    }
+    std::string_view layout_dictionary;
+    if (begin < end)
+        for (const auto& [key, handle] : dictionary(tags_, begin, object_end(begin)))
+            if (key == "ACAD_LAYOUT") {
+                if (!layout_dictionary.empty()) throw Declined("two layout dictionaries");
+                layout_dictionary = handle;
+            }
+    if (layout_dictionary.empty()) {
+        if (!layouts.empty()) throw Declined("layouts outside the layout dictionary");
+        return;
+    }
+    auto found = objects.find(layout_dictionary);
+    if (found == objects.end() || tags_[found->second.first].value != "DICTIONARY")
+        throw Declined("no layout dictionary");
+    std::set<std::string> names;
+    bool model = false;
+    for (const auto& [key, handle] : dictionary(tags_, found->second.first, found->second.second)) {
+        auto layout = objects.find(handle);
+        if (layout == objects.end() || tags_[layout->second.first].value != "LAYOUT" ||
+            !names.insert(upper(key)).second)
+            throw Declined("a layout not handled");
+        const Tag* record = nullptr;
+        bool own = false;
+        for (size_t t = layout->second.first + 1; t < layout->second.second; ++t) {
+            const Tag& tag = tags_[t];
+            if (tag.code == 100) own = tag.value == "AcDbLayout";
+            if (!own || tag.code != 330) continue;
+            if (record) throw Declined("a layout with a value twice");
+            record = &tag;
+        }
+        if (!record || !block_records_.count(record->value))
+            throw Declined("a layout without its block record");
+        if (upper(key) == "MODEL") {
+            if (record->value != model_handle_) throw Declined("a model layout not of model space");
+            model = true;
+        }
+    }
+    if (names.size() < 2 || !model) throw Declined("no model layout");
+}
+
+// Blocks without content, each of a block record, as BLOCK (its name in its own subclass)
+// and ENDBLK.
+void Reader::blocks(size_t begin, size_t end) {
+    bool open = false;
+    for (size_t i = begin; i < end;) {
+        size_t next = object_end(i);
+        std::string_view type = tags_[i].value;
+        if (type == "BLOCK" && !open) {
+            int markers = 0;
+            const Tag* name = nullptr;
             for (size_t t = i + 1; t < next; ++t) {
-                const Tag& tag = tags_[t];
-                if (tag.code == 100) layout = tag.value == "AcDbLayout";
-                if (!layout) continue;
-                const Tag*& slot = tag.code == 1 ? name : record;
-                if (tag.code != 1 && tag.code != 330) continue;
-                if (slot) throw Declined("a layout with a value twice");
-                slot = &tag;
+                if (tags_[t].code == 100) {
+                    ++markers;
+                    if (tags_[t].value != (markers == 1 ? "AcDbEntity" : "AcDbBlockBegin"))
+                        throw Declined("a block out of order");
+                } else if (tags_[t].code == 2 && markers == 2) {
+                    if (name) throw Declined("a block with two names");
+                    name = &tags_[t];
+                }
             }
-            if (!name || !record || !block_records_.count(record->value))
-                throw Declined("a layout without its block record");
-            if (upper(name->value) == "MODEL") {
-                if (model_layout_ || record->value != model_handle_)
-                    throw Declined("a model layout not of model space");
-                model_layout_ = true;
-            }
+            if (markers != 2 || !name || !block_names_.count(upper(name->value)))
+                throw Declined("a block without its block record");
+            open = true;
+        } else if (type == "ENDBLK" && open) {
+            open = false;
+        } else {
+            throw Declined("a block with content");
         }
         i = next;
     }
-    // Without layouts ezdxf makes model space's and one of paper space.
-    if (layouts && (layouts < 2 || !model_layout_)) throw Declined("no model layout");
-}
-
-void Reader::blocks(size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i)
-        if (tags_[i].code == 0 && tags_[i].value != "BLOCK" && tags_[i].value != "ENDBLK")
-            throw Declined("a block with content");
+    if (open) throw Declined("a block without its end");
 }
 
 void Reader::entities(size_t begin, size_t end) {
