@@ -279,8 +279,8 @@ std::vector<std::pair<std::string_view, std::string_view>> dictionary(
     const std::vector<Tag>& tags, size_t begin, size_t end) {
     std::vector<std::pair<std::string_view, std::string_view>> entries;
     size_t t = begin;
-    while (t < end && !(tags[t].code == 100 && tags[t].value == "AcDbDictionary")) ++t;
-    if (t == end) throw Declined("a dictionary out of order");
+    while (t < end && tags[t].code != 100) ++t;
+    if (t == end || tags[t].value != "AcDbDictionary") throw Declined("a dictionary out of order");
     for (++t; t < end; ++t) {
         if (tags[t].code == 280 || tags[t].code == 281) continue;
         if (tags[t].code != 3 || t + 1 >= end ||
@@ -328,11 +328,16 @@ void Reader::objects(size_t begin, size_t end) {
             !names.insert(upper(key)).second)
             throw Declined("a layout not handled");
         const Tag* record = nullptr;
-        bool own = false;
+        int markers = 0;
         for (size_t t = layout->second.first + 1; t < layout->second.second; ++t) {
             const Tag& tag = tags_[t];
-            if (tag.code == 100) own = tag.value == "AcDbLayout";
-            if (!own || tag.code != 330) continue;
+            if (tag.code == 100) {
+                ++markers;
+                if (tag.value != (markers == 1 ? "AcDbPlotSettings" : "AcDbLayout") ||
+                    markers > 2)
+                    throw Declined("a layout out of order");
+            }
+            if (markers != 2 || tag.code != 330) continue;
             if (record) throw Declined("a layout with a value twice");
             record = &tag;
         }
