@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -109,7 +110,7 @@ private:
     std::string version_;
     std::string model_handle_, paper_handle_;
     bool model_found_ = false, paper_found_ = false;
-    std::set<std::string_view> handles_, block_records_;
+    std::unordered_set<std::string_view> handles_, block_records_;
     std::set<std::string> block_names_;
 };
 
