@@ -79,11 +79,6 @@ bool is_entity_code(int code) {
     }
 }
 
-struct Span {
-    const std::vector<Tag>& tags;
-    size_t begin, end;  // the object's tags after its (0, TYPE)
-};
-
 class Reader {
 public:
     explicit Reader(const std::vector<Tag>& tags) : tags_(tags) {}
@@ -158,11 +153,6 @@ Document Reader::read() {
     return std::move(doc_);
 }
 
-bool is_point_start(int code) {
-    return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) ||
-           (code >= 210 && code <= 213) || (code >= 1010 && code <= 1013);
-}
-
 // Variables as ezdxf's header reader takes them: a name (9, $NAME) and one value, a point's
 // coordinates together.
 void Reader::header(size_t begin, size_t end) {
@@ -173,7 +163,7 @@ void Reader::header(size_t begin, size_t end) {
         std::string_view name = tags_[i].value;
         const Tag& value = tags_[i + 1];
         i += 2;
-        if (is_point_start(value.code)) {
+        if (is_point_code(value.code)) {
             ++i;
             if (i < end && tags_[i].code == value.code + 20) ++i;
         }

@@ -9,16 +9,15 @@ namespace {
 
 bool in(int code, int first, int last) { return code >= first && code <= last; }
 
+bool is_float_code(int code) {
+    return in(code, 10, 59) || in(code, 110, 149) || in(code, 210, 239) || in(code, 460, 469) ||
+           in(code, 1010, 1059);
+}
+
 bool is_int_code(int code) {
     return in(code, 60, 99) || in(code, 160, 179) || in(code, 270, 299) || in(code, 370, 389) ||
            in(code, 400, 409) || in(code, 420, 429) || in(code, 440, 459) ||
            in(code, 1060, 1071);
-}
-
-// ezdxf reads these as x with y (code + 10) following, z (code + 20) maybe.
-bool is_point_code(int code) {
-    return in(code, 10, 18) || in(code, 110, 112) || in(code, 210, 213) ||
-           in(code, 1010, 1013);
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -87,9 +86,9 @@ int group_code(std::string_view line) {
 
 }  // namespace
 
-bool is_float_code(int code) {
-    return in(code, 10, 59) || in(code, 110, 149) || in(code, 210, 239) || in(code, 460, 469) ||
-           in(code, 1010, 1059);
+bool is_point_code(int code) {
+    return in(code, 10, 18) || in(code, 110, 112) || in(code, 210, 213) ||
+           in(code, 1010, 1013);
 }
 
 std::vector<Tag> read_tags(const std::string& data) {

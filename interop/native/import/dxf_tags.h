@@ -16,4 +16,5 @@ struct Tag {
 // y, or anything after the end-of-file marker. Comments are passed over, as ezdxf does.
 std::vector<Tag> read_tags(const std::string& data);
 
-bool is_float_code(int code);
+// Group codes of an x that ezdxf reads with its y (code + 10) and maybe z (code + 20).
+bool is_point_code(int code);
