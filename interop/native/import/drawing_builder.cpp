@@ -368,7 +368,8 @@ Imported Builder::build() {
                 if (!std::isfinite(v)) throw Declined("a number not finite");
         auto key = std::make_pair(e.linetype, e.layer);
         auto found = styles.find(key);
-        if (found == styles.end()) found = styles.emplace(key, linetype_style(linetype_name(e))).first;
+        if (found == styles.end())
+            found = styles.emplace(key, linetype_style(linetype_name(e))).first;
         if (found->second && made->first == FIGURE_SEGMENT)
             for (Element& element : made->second) element.style = found->second;
         add(*target, made->first, e.layer, std::move(made->second));
@@ -379,8 +380,9 @@ Imported Builder::build() {
     double figure_origin[2] = {0.0, 0.0};
     auto title_box = segments_box(title_.segments);
     auto figure_box = segments_box(figure_.segments);
-    if (figure_box)
-        for (int i = 0; i < 4; ++i) (*figure_box)[i] = ((*figure_box)[i] + figure_origin[i % 2]) * scale_;
+    if (figure_box)  // on paper
+        for (int i = 0; i < 4; ++i)
+            (*figure_box)[i] = ((*figure_box)[i] + figure_origin[i % 2]) * scale_;
     std::array<double, 4> paper_box = title_box    ? *title_box
                                       : figure_box ? *figure_box
                                                    : std::array<double, 4>{0.0, 0.0, 0.0, 0.0};

@@ -177,9 +177,13 @@ void Reader::header(size_t begin, size_t end) {
     if (!versions.count(version_)) throw Declined("a version other than R2000 to R2018");
 }
 
-// Every handle once, each a number ezdxf's entity database takes (hexadecimal, not 0).
+// Every object with its handle first, every handle once, each a number ezdxf's entity database
+// takes (hexadecimal, not 0). An object without one is taken for a damaged file.
 void Reader::handles(size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
+        if (tags_[i].code == 0 && tags_[i].value != "TABLE" && tags_[i].value != "ENDTAB" &&
+            (i + 1 >= end || (tags_[i + 1].code != 5 && tags_[i + 1].code != 105)))
+            throw Declined("an object without its handle first");
         if (tags_[i].code != 5 && tags_[i].code != 105) continue;
         std::string_view handle = tags_[i].value;
         if (handle.empty() || handle.size() > 16 || handle == "0" ||

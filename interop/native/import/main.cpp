@@ -20,8 +20,9 @@
 namespace {
 
 constexpr int DECLINED = 3, USAGE = 2;
-// Files larger than this are left to the Python import, which refuses them by its limits.
-constexpr off_t LARGEST_FILE = off_t(1) << 30;
+// Files larger than this (a million lines take about 180 MB) are left to the Python import,
+// which refuses them by its limits; the tool's tags of one take about four times its size.
+constexpr off_t LARGEST_FILE = off_t(128) << 20;
 
 std::string read_file(const char* path) {
     // Not waiting on a FIFO: only a regular file is read.
