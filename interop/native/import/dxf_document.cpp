@@ -177,13 +177,24 @@ void Reader::header(size_t begin, size_t end) {
     if (!versions.count(version_)) throw Declined("a version other than R2000 to R2018");
 }
 
-// Every object with its handle first, every handle once, each a number ezdxf's entity database
-// takes (hexadecimal, not 0). An object without one is taken for a damaged file.
+// Every object with its handle first and its application data ((102, {NAME) ... (102, })) closed,
+// every handle once, each a number ezdxf's entity database takes (hexadecimal, not 0).
 void Reader::handles(size_t begin, size_t end) {
+    bool in_data = false;
     for (size_t i = begin; i < end; ++i) {
-        if (tags_[i].code == 0 && tags_[i].value != "TABLE" && tags_[i].value != "ENDTAB" &&
-            (i + 1 >= end || (tags_[i + 1].code != 5 && tags_[i + 1].code != 105)))
-            throw Declined("an object without its handle first");
+        if (tags_[i].code == 0) {
+            if (in_data) throw Declined("application data without its end");
+            if (tags_[i].value != "TABLE" && tags_[i].value != "ENDTAB" &&
+                (i + 1 >= end || (tags_[i + 1].code != 5 && tags_[i + 1].code != 105)))
+                throw Declined("an object without its handle first");
+        }
+        if (tags_[i].code == 102) {
+            std::string_view value = tags_[i].value;
+            bool opens = value.size() > 1 && value[0] == '{';
+            if (opens == in_data || (!opens && value != "}"))
+                throw Declined("application data out of order");
+            in_data = opens;
+        }
         if (tags_[i].code != 5 && tags_[i].code != 105) continue;
         std::string_view handle = tags_[i].value;
         if (handle.empty() || handle.size() > 16 || handle == "0" ||
@@ -191,6 +202,7 @@ void Reader::handles(size_t begin, size_t end) {
             throw Declined("a handle not handled");
         if (!handles_.insert(handle).second) throw Declined("a handle twice");
     }
+    if (in_data) throw Declined("application data without its end");
 }
 
 // The tables, each of its own kind of entries, as ezdxf reads them.
