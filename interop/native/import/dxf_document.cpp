@@ -8,9 +8,16 @@
 
 namespace {
 
-size_t count(const std::string& data, std::string_view what) {
+// The lines of the file that are word, as the Python import counts the lines of a section's
+// start and end.
+size_t lines_of(const std::string& data, std::string_view word) {
     size_t n = 0;
-    for (size_t at = data.find(what); at != std::string::npos; at = data.find(what, at + 1)) ++n;
+    for (size_t at = data.find(word); at != std::string::npos; at = data.find(word, at + 1)) {
+        size_t after = at + word.size();
+        if (at > 0 && data[at - 1] == '\n' &&
+            (data.compare(after, 1, "\n") == 0 || data.compare(after, 2, "\r\n") == 0))
+            ++n;
+    }
     return n;
 }
 
@@ -371,8 +378,7 @@ void Reader::entities(size_t begin, size_t end) {
 
 Document read_document(const std::string& data) {
     // A section without its end is a note of the Python import's: it takes such a file.
-    if (count(data, "\nSECTION\n") + count(data, "\nSECTION\r\n") !=
-        count(data, "\nENDSEC\n") + count(data, "\nENDSEC\r\n"))
+    if (lines_of(data, "SECTION") != lines_of(data, "ENDSEC"))
         throw Declined("sections without their end");
     long stated = stated_units(data);
     std::vector<Tag> tags = read_tags(data);
