@@ -203,19 +203,14 @@ void Reader::tables(size_t begin, size_t end) {
             if (markers != 2) throw Declined("a table entry out of order");
         }
         for (size_t t = i + 1; t < next; ++t) {
-            if (t < own && tags_[t].code == 5) {
-                if (handle) throw Declined("a table entry with a value twice");
-                handle = &tags_[t];
-                continue;
-            }
-            if (t < own) continue;
-            const Tag*& slot = tags_[t].code == 2 ? name
-                               : tags_[t].code == 6 ? linetype
-                               : tags_[t].code == 5 ? handle
-                                                    : name;
-            if (tags_[t].code != 2 && tags_[t].code != 6 && tags_[t].code != 5) continue;
-            if (slot) throw Declined("a table entry with a value twice");
-            slot = &tags_[t];
+            int code = tags_[t].code;
+            const Tag** slot = code == 5                ? &handle
+                               : t >= own && code == 2 ? &name
+                               : t >= own && code == 6 ? &linetype
+                                                       : nullptr;
+            if (!slot) continue;
+            if (*slot) throw Declined("a table entry with a value twice");
+            *slot = &tags_[t];
         }
         static const std::set<std::string_view> known = {
             "LAYER", "LTYPE", "APPID", "DIMSTYLE", "STYLE", "UCS", "VIEW", "VPORT",
