@@ -76,7 +76,12 @@ def read_file(path, on_segment):
 def save_drawing(drawing, path):
     # Python writes floats in their shortest form that reads back as the same value; NaN or
     # infinity has no place in a drawing file and fails the save.
-    text = json.dumps(drawing, ensure_ascii=False, allow_nan=False, separators=(",", ":"))
+    save_drawing_text(json.dumps(drawing, ensure_ascii=False, allow_nan=False,
+                                 separators=(",", ":")), path)
+
+
+def save_drawing_text(text, path):
+    """Saves a drawing file's text as save_drawing saves a drawing."""
 
     def write(temporary):
         with open_temporary(temporary, "w", encoding="utf-8") as f:

@@ -7,6 +7,7 @@ import meets, block contents included, is counted by type as written or skipped.
 
 import collections
 import itertools
+import json
 import math
 import re
 
@@ -17,11 +18,13 @@ from ezdxf.lldxf.encoding import decode_dxf_unicode
 from ezdxf.math import Z_AXIS, Vec3, bulge_to_arc
 from ezdxf.tools.text import MTextParser, TokenType
 
-from drawing_file import DrawingFileError, DrawingWriteError, new_drawing, save_drawing
+from drawing_file import (DrawingFileError, DrawingWriteError, new_drawing, save_drawing,
+                          save_drawing_text)
 from drawing_geometry import on_paper, segments_box
 from dxf_limits import Budget, DxfLimitError, check_expansion
 from dxf_open import DxfInputError, open_dxf
 from gc_paused import gc_paused
+from native_import import native_import
 from output_files import OutputError
 
 FIGURE, TITLE = 1, 2
@@ -169,11 +172,18 @@ class Imported:
     """What the import of one file gave: the drawing, the entity counts by DXF type, and notes
     the user should know of (texts with bytes not of the file's encoding, ...)."""
 
-    def __init__(self, drawing, written, skipped, notes=()):
-        self.drawing = drawing
+    def __init__(self, drawing, written, skipped, notes=(), drawing_text=None):
+        self._drawing = drawing
+        self._drawing_text = drawing_text  # the drawing as its file's text, read when asked
         self.written = written
         self.skipped = skipped
         self.notes = list(notes)
+
+    @property
+    def drawing(self):
+        if self._drawing is None:
+            self._drawing = json.loads(self._drawing_text)
+        return self._drawing
 
 
 class _Frame:
@@ -873,7 +883,16 @@ def import_file(source, target, scale=None, title_layers=(), as_title=False, she
                 units=None, force_units=None):
     """Imports one DXF file into the drawing file target; returns the Imported counts and
     notes. The options are import_document's.
+    A file the native tool takes whole (native_import) it imports; ezdxf every other.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
+    if sheet is None and all(name is None or name in UNIT_NAMES for name in (units, force_units)):
+        native = native_import(source, scale, title_layers, as_title,
+                               [UNIT_NAMES.get(name) for name in (units, force_units)])
+        if native is not None:
+            text, written, skipped = native
+            _saved(lambda: save_drawing_text(text, target), source, target)
+            return Imported(None, collections.Counter(written), collections.Counter(skipped),
+                            drawing_text=text)
     notes = []
     document = open_dxf(source, notes)
     try:
@@ -882,15 +901,21 @@ def import_file(source, target, scale=None, title_layers=(), as_title=False, she
     except DxfLimitError as e:
         raise DxfInputError(f"{source}: refused, {e}") from e
     imported.notes[:0] = notes
+    _saved(lambda: save_drawing(imported.drawing, target), source, target)
+    return imported
+
+
+def _saved(save, source, target):
+    """Calls save(), which writes the drawing file target of source, with its failures as
+    DrawingFileError."""
     try:
-        save_drawing(imported.drawing, target)
+        save()
     except OutputError as e:
         raise DrawingWriteError(str(e)) from e
     except OSError as e:
         raise DrawingWriteError(f"{target}: cannot be written ({e.strerror or e})") from e
     except ValueError as e:
         raise DrawingFileError(f"{source}: a coordinate is not a finite number ({e})") from e
-    return imported
 
 
 def _imported(document, scale, title_layers, as_title, sheet, unit_codes):

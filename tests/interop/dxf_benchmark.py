@@ -9,7 +9,8 @@ entities). Run it after scripts/build.
 
 import = read the DXF with ezdxf, convert, save the drawing file; export = read the drawing file,
 build the DXF document (dropping the drawing's elements as they go in, as scripts/dxf export does),
-save it. The baseline is ezdxf reading the DXF and saving it again.
+save it. The baseline is ezdxf reading the DXF and saving it again. Beside them, the import as the
+commands run it: the native tool's for the files it takes (native_import), ezdxf's for the others.
 """
 
 import argparse
@@ -28,8 +29,9 @@ sys.path.insert(0, HERE)
 
 from drawing_file import save_drawing  # noqa: E402
 from dxf_export import export_file  # noqa: E402
-from dxf_import import import_document  # noqa: E402
+from dxf_import import import_document, import_file  # noqa: E402
 from dxf_open import open_dxf  # noqa: E402
+from native_import import native_import  # noqa: E402
 from test_library import library_files  # noqa: E402
 
 DXF_COMMAND = os.path.join(HERE, "..", "..", "scripts", "dxf")
@@ -67,7 +69,8 @@ def generated_dxf(path, count):
 
 
 def measure(paths, folder):
-    times = {"read": 0.0, "write": 0.0, "import": 0.0, "export": 0.0}
+    times = {"read": 0.0, "write": 0.0, "import": 0.0, "export": 0.0, "as run": 0.0,
+             "native": 0}
     drawing_path = os.path.join(folder, "drawing.pls")
     out_path = os.path.join(folder, "out.dxf")
     for path in paths:
@@ -92,6 +95,12 @@ def measure(paths, folder):
         t0 = time.perf_counter()
         export_file(drawing_path, out_path, workers=1)
         times["export"] += time.perf_counter() - t0
+
+        gc.collect()
+        t0 = time.perf_counter()
+        import_file(path, drawing_path)
+        times["as run"] += time.perf_counter() - t0
+        times["native"] += native_import(path, None, (), False, [None, None]) is not None
     return times
 
 
@@ -103,6 +112,8 @@ def report(title, count, times):
     print(f"  import {times['import']:.2f} s ({times['import'] / times['read']:.2f}x the read), "
           f"export {times['export']:.2f} s ({times['export'] / times['write']:.2f}x the write)")
     print(f"  import + export {ours:.2f} s = {ours / base:.2f}x ezdxf's read + write")
+    print(f"  import as the commands run it {times['as run']:.2f} s, the native tool "
+          f"taking {times['native']} of {count}")
 
 
 def sheet_export(folder, drawings):
