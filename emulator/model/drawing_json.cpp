@@ -607,7 +607,6 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump,
                       const std::function<bool(std::string_view)>& put)
 {
     std::string out;
-    out.reserve(kPartBytes + (kPartBytes >> 2));
     auto handOn = [&] {
         if (!put(out))
             throw NotTaken();

@@ -69,8 +69,14 @@ void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
     NoteEverythingChanged();
-    g_elements.clear();
-    g_previewElements.clear();
+    // New indexes made at their size: a cleared one keeps the buckets of the largest drawing it
+    // ever held, and clearing them again costs that drawing's size at every later replace.
+    size_t elements = 0;
+    for (const auto& [id, segment] : g_open.segments)
+        elements += segment.elements.size();
+    g_elements = ElementIndex();
+    g_elements.reserve(elements);
+    g_previewElements = ElementIndex();
     for (auto* segments : {&g_open.segments, &g_open.previews})
         for (auto& [id, segment] : *segments)
             IndexSegment(segment);
@@ -142,7 +148,10 @@ void DeleteSegment(int id)
 
 void DropTransientSegments()
 {
-    g_previewElements.clear();
+    if (g_previewElements.bucket_count() > 1024)
+        g_previewElements = ElementIndex();
+    else
+        g_previewElements.clear();
     g_open.previews.clear();
 }
 
