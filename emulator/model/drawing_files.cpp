@@ -173,11 +173,16 @@ void OpenNewDrawing()
     Replace(Drawing{}, std::nullopt);
 }
 
+bool WriteDrawingFile(const Drawing& drawing, const std::wstring& path, int version, bool dump)
+{
+    ReplacingFile file(path);
+    return WriteDrawingJson(drawing, version, dump, [&file](std::string_view part) { return file.Write(part); }) &&
+           file.Commit();
+}
+
 bool SaveOpenDrawing(const std::wstring& path, int version, SaveKind kind)
 {
-    std::string text;
-    if (path.empty() || !WriteDrawingJson(Open(), version, false, text) ||
-        !WriteFileReplacing(path, text))
+    if (!WriteDrawingFile(Open(), path, version, false))
         return false;
     if (kind == SaveKind::Save) {
         Open().path = path;

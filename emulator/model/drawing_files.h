@@ -23,6 +23,10 @@ enum class SaveKind {
     Copy, // the drawing keeps its path and modified flag
 };
 
+// Writes the drawing's file text (with dump, its dump) to path in place of what path held. False
+// when the file cannot be written; path is then unchanged.
+bool WriteDrawingFile(const Drawing& drawing, const std::wstring& path, int version, bool dump);
+
 // False when the file cannot be written; the open drawing and the file are then unchanged.
 bool SaveOpenDrawing(const std::wstring& path, int version, SaveKind kind);
 

@@ -391,6 +391,11 @@ void ReadDrawing(JsonCursor& r, Drawing& d)
 // --- writing ----------------------------------------------------------------------------------
 
 struct NotFinite {};
+// The part put refused.
+struct NotTaken {};
+
+// Text is handed on in parts of about this size.
+constexpr size_t kPartBytes = 4 << 20;
 
 // The shortest text that reads back as the same double.
 void Put(std::string& out, double v)
@@ -588,7 +593,26 @@ bool IsKnownFormatVersion(int version)
 
 bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& text)
 {
-    std::string out = "{\n  \"format\": \"";
+    std::string whole;
+    if (!WriteDrawingJson(d, version, dump, [&whole](std::string_view part) {
+            whole.append(part);
+            return true;
+        }))
+        return false;
+    text = std::move(whole);
+    return true;
+}
+
+bool WriteDrawingJson(const Drawing& d, int version, bool dump,
+                      const std::function<bool(std::string_view)>& put)
+{
+    std::string out;
+    auto handOn = [&] {
+        if (!put(out))
+            throw NotTaken();
+        out.clear();
+    };
+    out = "{\n  \"format\": \"";
     out += kFormatName;
     out += "\",\n  \"version\": ";
     try {
@@ -633,14 +657,18 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
                 out += first ? "\n" : ",\n";
                 first = false;
                 PutSegment(out, s, dump);
+                if (out.size() >= kPartBytes)
+                    handOn();
             }
             out += first ? "]}" : "\n      ]}";
         }
+        out += "\n  ]\n}\n";
+        handOn();
     } catch (const NotFinite&) {
         return false;
+    } catch (const NotTaken&) {
+        return false;
     }
-    out += "\n  ]\n}\n";
-    text = std::move(out);
     return true;
 }
 

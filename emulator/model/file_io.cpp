@@ -15,7 +15,7 @@ constexpr size_t kPart = 4 << 20;
 constexpr DWORD kBusyWaitMs = 120000;
 constexpr DWORD kBusyRetryMs = 50;
 
-bool WriteAll(HANDLE file, const std::string& bytes)
+bool WriteAll(HANDLE file, std::string_view bytes)
 {
     for (size_t at = 0; at < bytes.size();) {
         const DWORD part = static_cast<DWORD>(std::min(kPart, bytes.size() - at));
@@ -138,25 +138,49 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stam
     return ok;
 }
 
-bool WriteFileReplacing(const std::wstring& path, const std::string& bytes)
+ReplacingFile::ReplacingFile(const std::wstring& path) : path_(path), file_(INVALID_HANDLE_VALUE), ok_(false)
 {
     if (path.empty())
-        return false;
+        return;
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
+        return;
+    file_ = OpenTemporary(TemporaryPathFor(path));
+    ok_ = file_ != INVALID_HANDLE_VALUE;
+}
 
-    HANDLE file = OpenTemporary(TemporaryPathFor(path));
-    if (file == INVALID_HANDLE_VALUE)
+ReplacingFile::~ReplacingFile()
+{
+    if (file_ == INVALID_HANDLE_VALUE)
+        return;
+    DeleteOnClose(file_);
+    CloseHandle(file_);
+}
+
+bool ReplacingFile::Write(std::string_view bytes)
+{
+    ok_ = ok_ && WriteAll(file_, bytes);
+    return ok_;
+}
+
+bool ReplacingFile::Commit()
+{
+    if (file_ == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = WriteAll(file, bytes);
-    ok = FlushFileBuffers(file) && ok;
-    ok = ok && RenameOpenFile(file, path);
+    bool ok = ok_ && FlushFileBuffers(file_) && RenameOpenFile(file_, path_);
     if (!ok)
-        DeleteOnClose(file);
-    CloseHandle(file);
+        DeleteOnClose(file_);
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    ok_ = false;
     return ok;
+}
+
+bool WriteFileReplacing(const std::wstring& path, const std::string& bytes)
+{
+    ReplacingFile file(path);
+    return file.Write(bytes) && file.Commit();
 }
 
 } // namespace model

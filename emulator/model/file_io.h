@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace model {
 
@@ -38,10 +39,30 @@ bool StampFile(const std::wstring& path, FileStamp& stamp);
 // The temporary file that a save of path writes first: path + ".saving.tmp", beside it.
 std::wstring TemporaryPathFor(const std::wstring& path);
 
-// Writes the bytes to the temporary file of path and then puts it in place of path, so that path
-// holds either its old content or the new one, never a part. A temporary file left by a save that
-// was cut short (the process killed) is reused; while another process saves path, this save waits
-// for it (up to two minutes). False when the folder does not exist, path is read-only or a folder,
+// A file written in parts into the temporary file of path, then put in place of path by Commit,
+// so that path holds either its old content or the new one, never a part: a big file is written
+// without its whole text in memory. Not committed, the temporary file is removed. A temporary
+// file left by a save that was cut short (the process killed) is reused; while another process
+// saves path, the open waits for it (up to two minutes).
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::wstring& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False once anything failed (the folder does not exist, path is read-only or a folder).
+    bool Write(std::string_view bytes);
+    // Puts the written file in place of path; false when that or an earlier part failed.
+    bool Commit();
+
+private:
+    std::wstring path_;
+    void* file_;
+    bool ok_;
+};
+
+// Writes the bytes as one ReplacingFile. False when the folder does not exist, path is read-only or a folder,
 // or anything fails; path is then unchanged and no temporary file is left.
 bool WriteFileReplacing(const std::wstring& path, const std::string& bytes);
 

@@ -3,7 +3,6 @@
 
 #include "model/drawing_files.h"
 #include "model/drawing_json.h"
-#include "model/file_io.h"
 #include "model/model.h"
 #include "model/text.h"
 
@@ -50,9 +49,7 @@ VEKAPI int VekHostSaveDrawing(const wchar_t* path)
 
 VEKAPI int VekHostDumpDrawing(const wchar_t* path)
 {
-    std::string text;
-    return path && model::WriteDrawingJson(model::Open(), model::kCurrentFormatVersion, true, text) &&
-                   model::WriteFileReplacing(path, text)
+    return path && model::WriteDrawingFile(model::Open(), path, model::kCurrentFormatVersion, true)
                ? VEK_OK
                : VEK_FAILURE;
 }

@@ -1,15 +1,11 @@
 #include "model/model.h"
 
 #include <algorithm>
-#include <unordered_map>
+
+#include "model/element_index.h"
 
 namespace model {
 namespace {
-
-struct ElementRef {
-    Segment* segment;
-    size_t index;
-};
 
 // Segment and element numbers come from separate ranges, so that one passed for the other
 // names nothing.
@@ -19,8 +15,6 @@ constexpr size_t kMostChangesNoted = 1 << 20;
 
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
-
-using ElementIndex = std::unordered_map<int, ElementRef>;
 
 Drawing g_open;
 // Elements by number: those of the permanent segments, and apart those of the previews, so that
@@ -44,18 +38,16 @@ void IndexSegment(Segment& segment)
 {
     ElementIndex& index = IndexOf(segment);
     for (size_t i = 0; i < segment.elements.size(); ++i)
-        index[segment.elements[i].id] = ElementRef{&segment, i};
+        index.Put(segment.elements[i].id, &segment, i);
 }
 
 const ElementRef* FindElementRef(int id)
 {
-    if (!g_previewElements.empty()) {
-        auto it = g_previewElements.find(id);
-        if (it != g_previewElements.end())
-            return &it->second;
+    if (!g_previewElements.Empty()) {
+        if (const ElementRef* ref = g_previewElements.Find(id))
+            return ref;
     }
-    auto it = g_elements.find(id);
-    return it == g_elements.end() ? nullptr : &it->second;
+    return g_elements.Find(id);
 }
 
 } // namespace
@@ -69,8 +61,13 @@ void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
     NoteEverythingChanged();
-    g_elements.clear();
-    g_previewElements.clear();
+    // The index is made anew at the drawing's size, in one block.
+    size_t elements = 0;
+    for (const auto& [id, segment] : g_open.segments)
+        elements += segment.elements.size();
+    g_elements = ElementIndex();
+    g_elements.Reserve(elements);
+    g_previewElements = ElementIndex();
     for (auto* segments : {&g_open.segments, &g_open.previews})
         for (auto& [id, segment] : *segments)
             IndexSegment(segment);
@@ -123,7 +120,7 @@ Element& AddElement(Segment& segment, Element element)
 {
     element.id = NewElementId();
     segment.elements.push_back(std::move(element));
-    IndexOf(segment)[segment.elements.back().id] = ElementRef{&segment, segment.elements.size() - 1};
+    IndexOf(segment).Put(segment.elements.back().id, &segment, segment.elements.size() - 1);
     NoteSegmentChanged(segment);
     return segment.elements.back();
 }
@@ -135,14 +132,14 @@ void DeleteSegment(int id)
         return;
     ElementIndex& index = IndexOf(*segment);
     for (const Element& element : segment->elements)
-        index.erase(element.id);
+        index.Erase(element.id);
     NoteSegmentChanged(*segment);
     SegmentsOfKind(segment->transient).erase(id);
 }
 
 void DropTransientSegments()
 {
-    g_previewElements.clear();
+    g_previewElements.Clear();
     g_open.previews.clear();
 }
 

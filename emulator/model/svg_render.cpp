@@ -1,7 +1,9 @@
 // The open drawing as an SVG picture of the paper: both frames at their origins and scales, in
 // millimetres, y upwards on paper (downwards in SVG), with a white margin around the content.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,20 +37,31 @@ Vec2 Mul(Vec2 a, double k) { return {a.x * k, a.y * k}; }
 double Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 double Length(Vec2 a) { return std::hypot(a.x, a.y); }
 
-std::string Num(double v)
+// A number to three decimals without trailing zeros, as "%.3f" writes it.
+void PutNum(std::string& out, double v)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    std::string s = buffer;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.')
-        s.pop_back();
-    return s == "-0" ? "0" : s;
+    char buffer[64];
+    char* end = buffer;
+    // to_chars gives the digits "%.3f" gives; beyond 1e15 and for what is not finite, printf
+    // itself keeps its own way with them.
+    if (std::isfinite(v) && std::fabs(v) < 1e15) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3).ptr;
+    } else {
+        std::snprintf(buffer, 32, "%.3f", v);
+        end = buffer + std::strlen(buffer);
+    }
+    while (end > buffer && end[-1] == '0')
+        --end;
+    if (end > buffer && end[-1] == '.')
+        --end;
+    if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0')
+        out += '0';
+    else
+        out.append(buffer, end);
 }
 
-std::string Escape(const std::string& text)
+void PutEscaped(std::string& out, const std::string& text)
 {
-    std::string out;
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -58,7 +71,6 @@ std::string Escape(const std::string& text)
         default: out += c;
         }
     }
-    return out;
 }
 
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
@@ -85,23 +97,89 @@ struct Label {
     std::wstring text;
 };
 
-// Collects the shapes in paper millimetres and their extent, then writes them flipped.
+struct Extent {
+    Vec2 min, max;
+    bool any = false;
+};
+
+// Takes the shapes in paper millimetres. Measuring, it finds only their extent; writing, it writes
+// them flipped into the file after the header for the extent measured before, a part at a time.
 class Picture {
 public:
+    Picture() = default;
+    Picture(model::ReplacingFile& file, const Extent& extent) : file_(&file)
+    {
+        double x0 = 0.0, y0 = 0.0, x1 = 100.0, y1 = 100.0;
+        if (extent.any) {
+            x0 = extent.min.x;
+            y0 = extent.min.y;
+            x1 = extent.max.x;
+            y1 = extent.max.y;
+        }
+        double w = x1 - x0 + 2 * kMargin;
+        double h = y1 - y0 + 2 * kMargin;
+        // Shapes are written with x and -y; the view box puts the content inside the margin.
+        out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+        PutNum(out_, w);
+        out_ += "mm\" height=\"";
+        PutNum(out_, h);
+        out_ += "mm\" viewBox=\"";
+        PutNum(out_, x0 - kMargin);
+        out_ += ' ';
+        PutNum(out_, -y1 - kMargin);
+        out_ += ' ';
+        PutNum(out_, w);
+        out_ += ' ';
+        PutNum(out_, h);
+        out_ += "\" font-family=\"";
+        out_ += kFont;
+        out_ += "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n<rect x=\"";
+        PutNum(out_, x0 - kMargin);
+        out_ += "\" y=\"";
+        PutNum(out_, -y1 - kMargin);
+        out_ += "\" width=\"";
+        PutNum(out_, w);
+        out_ += "\" height=\"";
+        PutNum(out_, h);
+        out_ += "\" fill=\"#ffffff\"/>\n";
+    }
+
+    const Extent& Measured() const { return extent_; }
+
     void Line(Vec2 a, Vec2 b, const Stroke& s)
     {
         Extend(a);
         Extend(b);
-        shapes_.push_back("<line x1=\"" + X(a) + "\" y1=\"" + Y(a) + "\" x2=\"" + X(b) +
-                          "\" y2=\"" + Y(b) + "\"" + Attributes(s) + "/>");
+        if (!file_)
+            return;
+        out_ += "<line x1=\"";
+        X(a);
+        out_ += "\" y1=\"";
+        Y(a);
+        out_ += "\" x2=\"";
+        X(b);
+        out_ += "\" y2=\"";
+        Y(b);
+        out_ += '"';
+        Attributes(s);
+        End();
     }
 
     void Circle(Vec2 c, double r, const Stroke& s)
     {
         Extend({c.x - r, c.y - r});
         Extend({c.x + r, c.y + r});
-        shapes_.push_back("<circle cx=\"" + X(c) + "\" cy=\"" + Y(c) + "\" r=\"" + Num(r) +
-                          "\" fill=\"none\"" + Attributes(s) + "/>");
+        if (!file_)
+            return;
+        out_ += "<circle cx=\"";
+        X(c);
+        out_ += "\" cy=\"";
+        Y(c);
+        out_ += "\" r=\"";
+        PutNum(out_, r);
+        out_ += "\" fill=\"none\"";
+        Attributes(s);
+        End();
     }
 
     // Counter-clockwise on paper from a to b about c.
@@ -119,18 +197,39 @@ public:
             double t = a0 + sweep * i / 16.0;
             Extend({c.x + r * std::cos(t), c.y + r * std::sin(t)});
         }
+        if (!file_)
+            return;
         // With y pointing down, the counter-clockwise turn of the paper is SVG's negative one.
-        shapes_.push_back("<path d=\"M " + X(a) + " " + Y(a) + " A " + Num(r) + " " + Num(r) +
-                          " 0 " + (sweep > kPi ? "1" : "0") + " 0 " + X(b) + " " + Y(b) +
-                          "\" fill=\"none\"" + Attributes(s) + "/>");
+        out_ += "<path d=\"M ";
+        X(a);
+        out_ += ' ';
+        Y(a);
+        out_ += " A ";
+        PutNum(out_, r);
+        out_ += ' ';
+        PutNum(out_, r);
+        out_ += sweep > kPi ? " 0 1 0 " : " 0 0 0 ";
+        X(b);
+        out_ += ' ';
+        Y(b);
+        out_ += "\" fill=\"none\"";
+        Attributes(s);
+        End();
     }
 
     void Dot(Vec2 p, const Stroke& s)
     {
         Extend(p);
-        double r = 0.4;
-        shapes_.push_back("<circle cx=\"" + X(p) + "\" cy=\"" + Y(p) + "\" r=\"" + Num(r) +
-                          "\" fill=\"" + s.colour + "\"/>");
+        if (!file_)
+            return;
+        out_ += "<circle cx=\"";
+        X(p);
+        out_ += "\" cy=\"";
+        Y(p);
+        out_ += "\" r=\"0.4\" fill=\"";
+        out_ += s.colour;
+        out_ += '"';
+        End();
     }
 
     void Triangle(Vec2 a, Vec2 b, Vec2 c, const char* colour)
@@ -138,8 +237,24 @@ public:
         Extend(a);
         Extend(b);
         Extend(c);
-        shapes_.push_back("<polygon points=\"" + X(a) + "," + Y(a) + " " + X(b) + "," + Y(b) +
-                          " " + X(c) + "," + Y(c) + "\" fill=\"" + colour + "\"/>");
+        if (!file_)
+            return;
+        out_ += "<polygon points=\"";
+        X(a);
+        out_ += ',';
+        Y(a);
+        out_ += ' ';
+        X(b);
+        out_ += ',';
+        Y(b);
+        out_ += ' ';
+        X(c);
+        out_ += ',';
+        Y(c);
+        out_ += "\" fill=\"";
+        out_ += colour;
+        out_ += '"';
+        End();
     }
 
     void Text(const Label& label)
@@ -154,74 +269,97 @@ public:
         for (double dx : {start, start + width})
             for (double dy : {-0.25 * size, label.height})
                 Extend(Add(label.at, Add(Mul(along, dx), Mul(up, dy))));
-        std::string rotate;
-        if (label.angle != 0.0)
-            rotate = " transform=\"rotate(" + Num(-label.angle * 180.0 / kPi) + " " + X(label.at) +
-                     " " + Y(label.at) + ")\"";
-        shapes_.push_back("<text x=\"" + X(label.at) + "\" y=\"" + Y(label.at) +
-                          "\" font-size=\"" + Num(size) + "\" text-anchor=\"" + label.anchor +
-                          "\" fill=\"" + label.colour + "\"" + rotate + ">" +
-                          Escape(model::ToUtf8(label.text)) + "</text>");
+        if (!file_)
+            return;
+        out_ += "<text x=\"";
+        X(label.at);
+        out_ += "\" y=\"";
+        Y(label.at);
+        out_ += "\" font-size=\"";
+        PutNum(out_, size);
+        out_ += "\" text-anchor=\"";
+        out_ += label.anchor;
+        out_ += "\" fill=\"";
+        out_ += label.colour;
+        out_ += '"';
+        if (label.angle != 0.0) {
+            out_ += " transform=\"rotate(";
+            PutNum(out_, -label.angle * 180.0 / kPi);
+            out_ += ' ';
+            X(label.at);
+            out_ += ' ';
+            Y(label.at);
+            out_ += ")\"";
+        }
+        out_ += '>';
+        PutEscaped(out_, model::ToUtf8(label.text));
+        out_ += "</text>\n";
+        HandOn(kPartBytes);
     }
 
-    std::string Svg() const
+    // Writes the end of the picture; false when any part could not be written.
+    bool Finish()
     {
-        double x0 = 0.0, y0 = 0.0, x1 = 100.0, y1 = 100.0;
-        if (any_) {
-            x0 = min_.x;
-            y0 = min_.y;
-            x1 = max_.x;
-            y1 = max_.y;
-        }
-        double w = x1 - x0 + 2 * kMargin;
-        double h = y1 - y0 + 2 * kMargin;
-        // Shapes were written with x and -y; the view box puts the content inside the margin.
-        std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(w) + "mm\" height=\"" +
-               Num(h) + "mm\" viewBox=\"" + Num(x0 - kMargin) + " " + Num(-y1 - kMargin) + " " +
-               Num(w) + " " + Num(h) + "\" font-family=\"" + kFont +
-               "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
-        svg += "<rect x=\"" + Num(x0 - kMargin) + "\" y=\"" + Num(-y1 - kMargin) + "\" width=\"" +
-               Num(w) + "\" height=\"" + Num(h) + "\" fill=\"#ffffff\"/>\n";
-        for (const std::string& shape : shapes_)
-            svg += shape + "\n";
-        svg += "</svg>\n";
-        return svg;
+        out_ += "</svg>\n";
+        HandOn(0);
+        return file_->Write({});
     }
 
 private:
-    static std::string X(Vec2 p) { return Num(p.x); }
-    static std::string Y(Vec2 p) { return Num(-p.y); }
+    // Text is handed to the file in parts of about this size.
+    static constexpr size_t kPartBytes = 4 << 20;
 
-    static std::string Attributes(const Stroke& s)
+    void X(Vec2 p) { PutNum(out_, p.x); }
+    void Y(Vec2 p) { PutNum(out_, -p.y); }
+
+    void Attributes(const Stroke& s)
     {
-        std::string a = " stroke=\"" + std::string(s.colour) + "\" stroke-width=\"" +
-                        Num(s.width) + "\"";
+        out_ += " stroke=\"";
+        out_ += s.colour;
+        out_ += "\" stroke-width=\"";
+        PutNum(out_, s.width);
+        out_ += '"';
         if (const LineStyleDashes* dashes = DashesOf(s.style)) {
-            a += " stroke-dasharray=\"";
-            for (int i = 0; i < dashes->parts; ++i)
-                a += (i ? " " : "") + Num(dashes->mm[i]);
-            a += "\"";
+            out_ += " stroke-dasharray=\"";
+            for (int i = 0; i < dashes->parts; ++i) {
+                if (i)
+                    out_ += ' ';
+                PutNum(out_, dashes->mm[i]);
+            }
+            out_ += '"';
         }
-        return a;
+    }
+
+    void End()
+    {
+        out_ += "/>\n";
+        HandOn(kPartBytes);
+    }
+
+    void HandOn(size_t atLeast)
+    {
+        if (out_.size() < atLeast)
+            return;
+        file_->Write(out_);
+        out_.clear();
     }
 
     void Extend(Vec2 p)
     {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
-        if (!any_) {
-            min_ = max_ = p;
-            any_ = true;
+        if (!extent_.any) {
+            extent_.min = extent_.max = p;
+            extent_.any = true;
             return;
         }
-        min_ = {std::fmin(min_.x, p.x), std::fmin(min_.y, p.y)};
-        max_ = {std::fmax(max_.x, p.x), std::fmax(max_.y, p.y)};
+        extent_.min = {std::fmin(extent_.min.x, p.x), std::fmin(extent_.min.y, p.y)};
+        extent_.max = {std::fmax(extent_.max.x, p.x), std::fmax(extent_.max.y, p.y)};
     }
 
-    std::vector<std::string> shapes_;
-    Vec2 min_, max_;
-    bool any_ = false;
+    model::ReplacingFile* file_ = nullptr;
+    std::string out_;
+    Extent extent_;
 };
 
 // Where a frame's coordinates lie on paper.
@@ -336,10 +474,17 @@ extern "C" VEKAPI int VekHostRenderSvg(const wchar_t* path)
         return VEK_FAILURE;
     const model::Drawing& d = model::Open();
     const Paper papers[2] = {{d.origins[0], d.scale}, {d.origins[1], d.frameScale}};
-    Picture picture;
-    for (bool previews : {false, true})
-        for (const auto& [id, segment] : previews ? d.previews : d.segments)
-            for (const Element& e : segment.elements)
-                DrawElement(picture, e, papers[segment.frame - 1], previews, segment.type);
-    return model::WriteFileReplacing(path, picture.Svg()) ? VEK_OK : VEK_FAILURE;
+    auto draw = [&](Picture& picture) {
+        for (bool previews : {false, true})
+            for (const auto& [id, segment] : previews ? d.previews : d.segments)
+                for (const Element& e : segment.elements)
+                    DrawElement(picture, e, papers[segment.frame - 1], previews, segment.type);
+    };
+    // Measured first, so that the picture is written as it is drawn, never whole in memory.
+    Picture measure;
+    draw(measure);
+    model::ReplacingFile file(path);
+    Picture picture(file, measure.Measured());
+    draw(picture);
+    return picture.Finish() && file.Commit() ? VEK_OK : VEK_FAILURE;
 }

@@ -1,0 +1,113 @@
+#include "model/element_index.h"
+
+#include <utility>
+
+namespace model {
+namespace {
+
+constexpr size_t kFewestSlots = 16;
+// A table of more slots than this is let go when it is emptied.
+constexpr size_t kKeptSlots = 4096;
+
+// Whether a table of that many slots holds count elements at three quarters full at most.
+bool Fits(size_t count, size_t slots)
+{
+    return count * 4 <= slots * 3;
+}
+
+} // namespace
+
+size_t ElementIndex::Home(int id) const
+{
+    // Fibonacci hashing: numbers made one after the other spread over the whole table.
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void ElementIndex::Reserve(size_t count)
+{
+    size_t slots = slots_.empty() ? kFewestSlots : slots_.size();
+    while (!Fits(count, slots))
+        slots *= 2;
+    if (slots != slots_.size())
+        Rehash(slots);
+}
+
+void ElementIndex::Clear()
+{
+    if (slots_.size() > kKeptSlots)
+        *this = ElementIndex();
+    else if (size_ != 0)
+        slots_.assign(slots_.size(), ElementRef{});
+    size_ = 0;
+}
+
+void ElementIndex::Rehash(size_t slots)
+{
+    std::vector<ElementRef> old = std::move(slots_);
+    slots_.assign(slots, ElementRef{});
+    shift_ = 64;
+    for (size_t n = slots; n > 1; n >>= 1)
+        --shift_;
+    const size_t mask = slots - 1;
+    for (const ElementRef& ref : old) {
+        if (ref.id == 0)
+            continue;
+        size_t at = Home(ref.id);
+        while (slots_[at].id != 0)
+            at = (at + 1) & mask;
+        slots_[at] = ref;
+    }
+}
+
+void ElementIndex::Put(int id, Segment* segment, size_t index)
+{
+    if (!Fits(size_ + 1, slots_.size()))
+        Reserve(size_ + 1);
+    const size_t mask = slots_.size() - 1;
+    size_t at = Home(id);
+    while (slots_[at].id != 0 && slots_[at].id != id)
+        at = (at + 1) & mask;
+    if (slots_[at].id == 0)
+        ++size_;
+    slots_[at] = ElementRef{segment, static_cast<uint32_t>(index), id};
+}
+
+const ElementRef* ElementIndex::Find(int id) const
+{
+    if (size_ == 0 || id == 0)
+        return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = Home(id);; at = (at + 1) & mask) {
+        if (slots_[at].id == id)
+            return &slots_[at];
+        if (slots_[at].id == 0)
+            return nullptr;
+    }
+}
+
+void ElementIndex::Erase(int id)
+{
+    if (size_ == 0 || id == 0)
+        return;
+    const size_t mask = slots_.size() - 1;
+    size_t at = Home(id);
+    while (slots_[at].id != id) {
+        if (slots_[at].id == 0)
+            return;
+        at = (at + 1) & mask;
+    }
+    // Moves back every later element of the run that may sit in the freed slot, so that no
+    // search stops at a gap before its element.
+    for (size_t next = (at + 1) & mask; slots_[next].id != 0; next = (next + 1) & mask) {
+        const size_t home = Home(slots_[next].id);
+        const bool between = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+        if (!between) {
+            slots_[at] = slots_[next];
+            at = next;
+        }
+    }
+    slots_[at] = ElementRef{};
+    --size_;
+}
+
+} // namespace model

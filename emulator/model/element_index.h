@@ -1,0 +1,41 @@
+// Element numbers to where the elements are: a flat table with open addressing, so that a drawing
+// of millions of elements is indexed in one block instead of a heap block for each element.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace model {
+
+struct Segment;
+
+struct ElementRef {
+    Segment* segment = nullptr;
+    uint32_t index = 0; // in the segment's elements
+    int id = 0;         // 0: a free slot (element numbers start above it)
+};
+
+class ElementIndex {
+public:
+    // Room for count elements without growing.
+    void Reserve(size_t count);
+    // Sets where element id is, in place of where it was.
+    void Put(int id, Segment* segment, size_t index);
+    const ElementRef* Find(int id) const;
+    void Erase(int id);
+    // Empties the table. A big one lets its block go, so that emptying costs about what was
+    // held, not the most it ever held.
+    void Clear();
+    bool Empty() const { return size_ == 0; }
+
+private:
+    size_t Home(int id) const;
+    void Rehash(size_t slots);
+
+    std::vector<ElementRef> slots_; // a power of two of them, at most three quarters in use
+    size_t size_ = 0;
+    int shift_ = 64;
+};
+
+} // namespace model
