@@ -199,6 +199,7 @@ class _Stream:
         self.figure_scale = 1.0
         self.count = 0
         self.batch, self.batch_size = [], 0
+        self.batches = 0  # batches of this stream's own reading, written or under way
         self.pending = deque()
         self.inserted = []
         self.workers = workers
@@ -324,7 +325,10 @@ class _Stream:
             return
         batch, size, self.batch, self.batch_size = self.batch, self.batch_size, [], 0
         first, self.handle = self.handle, self.handle + size
-        if self.pool is None and self.workers > 1 and (self.pending or self.count):
+        # Workers from the second batch on: a drawing of one batch (or the few segments left
+        # after the native tool's entities) is written here at once.
+        self.batches += 1
+        if self.pool is None and self.workers > 1 and self.batches > 1:
             self.pool = multiprocessing.get_context("fork").Pool(self.workers, end_with_parent,
                                                                 (os.getpid(),))
         if self.pool is None:

@@ -250,3 +250,20 @@ def test_the_list_and_the_plot_take_what_the_tool_read(tmp_path):
             spilt.close()
         assert sorted(os.listdir(tmp_path)) == sorted(
             ["sheet", "numbers.pls", "sources.pls", "empty.pls", "spill.segments", "spill.index"])
+
+
+def test_a_drawing_of_one_batch_is_written_without_worker_processes(tmp_path, monkeypatch):
+    """Worker processes are started from a drawing's second batch on: not for the table's
+    segments after the tool's entities, nor for a small drawing the tool declines (on a machine
+    kept busy, an export of a small file that started a pool once did not end in a minute)."""
+    def no_pool(*_args, **_kwargs):
+        raise AssertionError("a pool of workers was started")
+
+    monkeypatch.setattr(dxf_export.multiprocessing, "get_context", lambda _method: type(
+        "Context", (), {"Pool": staticmethod(no_pool)}))
+    sheet = saved(sources_drawing(), tmp_path / "sheet.pls")
+    assert outcome(sheet, tmp_path / "sheet.dxf", TABLE)[0] == "written"
+    name, content, _reason = next(case for case in CASES if case[0] == "frame-3.pls")
+    declined = tmp_path / name
+    declined.write_text(content, encoding="utf-8")
+    assert outcome(declined, tmp_path / "declined.dxf")[0] == "refused"
