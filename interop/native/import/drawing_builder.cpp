@@ -1,7 +1,7 @@
 #include "drawing_builder.h"
 
 #include "decline.h"
-#include "python_float.h"
+#include "python_repr.h"
 
 #include <array>
 #include <cmath>
@@ -287,7 +287,7 @@ void append_numbers(std::string& out, const double* v, size_t n) {
     out += '[';
     for (size_t i = 0; i < n; ++i) {
         if (i) out += ',';
-        append_float(out, v[i]);
+        append_repr(out, v[i]);
     }
     out += ']';
 }
@@ -322,7 +322,7 @@ void append_element(std::string& out, const Element& e) {
             out += ",\"at\":";
             append_numbers(out, &v[0], 2);
             out += ",\"angle\":";
-            append_float(out, v[2]);
+            append_repr(out, v[2]);
             out += ",\"placement\":0,\"charSize\":";
             append_numbers(out, &v[3], 4);
             out += ",\"fields\":{}}}";
@@ -403,7 +403,7 @@ Imported Builder::build() {
     std::string& out = result.drawing;
     out.reserve(64 * static_cast<size_t>(elements_) + 256);
     out += "{\"format\":\"vek-drawing\",\"version\":3,\"scale\":";
-    append_float(out, scale_);
+    append_repr(out, scale_);
     out += ",\"frameScale\":1.0,\"paper\":";
     append_numbers(out, paper, 2);
     out += ",\"frames\":[";
