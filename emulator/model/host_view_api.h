@@ -38,6 +38,11 @@ typedef void (*VekViewSink)(const VekViewItem* item, void* context);
 
 // Hands every shape of the permanent segments to sink, in creation order.
 VEKAPI void VekHostWalkDrawing(VekViewSink sink, void* context);
+// Hands the shapes of one of `shares` runs of consecutive permanent segments to sink, runs of
+// about the same number of elements: the runs of shares 0, 1, ... in turn are what
+// VekHostWalkDrawing hands over. The drawing may be walked in several threads at once this way
+// while nothing changes it.
+VEKAPI void VekHostWalkDrawingShare(int share, int shares, VekViewSink sink, void* context);
 // Hands every shape of the transient (preview) segments to sink.
 VEKAPI void VekHostWalkPreview(VekViewSink sink, void* context);
 

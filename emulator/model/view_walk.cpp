@@ -32,7 +32,10 @@ void SetPoint(VekViewItem& item, int at, Vec2 p)
     item.p[at + 1] = p.y;
 }
 
-void WalkElement(const Element& e, const Paper& paper, VekViewItem item, VekViewSink sink, void* context)
+// lines: room for a polyline's lines, kept from element to element (an allocation each would
+// serialise walks in threads on the heap).
+void WalkElement(const Element& e, const Paper& paper, VekViewItem item, std::vector<model::Primitive>& lines,
+                 VekViewSink sink, void* context)
 {
     item.style = e.style;
     const auto& g = e.g;
@@ -64,7 +67,7 @@ void WalkElement(const Element& e, const Paper& paper, VekViewItem item, VekView
         break;
     case ElementKind::Polyline:
     case ElementKind::Rectangle: {
-        std::vector<model::Primitive> lines;
+        lines.clear();
         model::AppendPrimitives(e, lines);
         item.kind = VEK_VIEW_LINE;
         for (const model::Primitive& l : lines) {
@@ -109,8 +112,9 @@ void WalkSegment(const model::Segment& segment, VekViewSink sink, void* context)
     VekViewItem item = {};
     item.segment = segment.id;
     item.segmentType = segment.type;
+    std::vector<model::Primitive> lines;
     for (const Element& e : segment.elements)
-        WalkElement(e, paper, item, sink, context);
+        WalkElement(e, paper, item, lines, sink, context);
 }
 
 } // namespace
@@ -121,6 +125,27 @@ VEKAPI void VekHostWalkDrawing(VekViewSink sink, void* context)
 {
     for (const auto& [id, segment] : model::Open().segments)
         WalkSegment(segment, sink, context);
+}
+
+VEKAPI void VekHostWalkDrawingShare(int share, int shares, VekViewSink sink, void* context)
+{
+    const auto& segments = model::Open().segments;
+    if (shares < 1 || share < 0 || share >= shares)
+        return;
+    size_t elements = 0;
+    for (const auto& entry : segments)
+        elements += entry.second.elements.size() + 1;
+    // Share k takes the segments that start in the k-th part of all elements.
+    const size_t from = elements * static_cast<size_t>(share) / static_cast<size_t>(shares);
+    const size_t to = elements * (static_cast<size_t>(share) + 1) / static_cast<size_t>(shares);
+    size_t at = 0;
+    for (const auto& [id, segment] : segments) {
+        if (at >= to)
+            break;
+        if (at >= from)
+            WalkSegment(segment, sink, context);
+        at += segment.elements.size() + 1;
+    }
 }
 
 VEKAPI int VekHostWalkChanges(void (*changed)(int segment, void* context), VekViewSink sink, void* context)

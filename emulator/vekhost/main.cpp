@@ -150,6 +150,10 @@ bool LoadPlugin(const std::wstring& plugin, std::wstring& reason)
 
 int RunInteractive(const Options& options, const std::wstring& plugin)
 {
+    DrawingWindowOptions window;
+    window.drawing = options.drawing.empty() ? L"" : AbsolutePath(options.drawing, L".");
+    window.dump = options.dump;
+    BeginDrawingWindow(window.drawing);
     ULONG_PTR gdiplus = 0;
     Gdiplus::GdiplusStartupInput input;
     if (Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr) != Gdiplus::Ok) {
@@ -161,9 +165,6 @@ int RunInteractive(const Options& options, const std::wstring& plugin)
         Fail(L"cannot create the host window");
         return 1;
     }
-    DrawingWindowOptions window;
-    window.drawing = options.drawing.empty() ? L"" : AbsolutePath(options.drawing, L".");
-    window.dump = options.dump;
     std::wstring reason;
     if (!LoadPlugin(plugin, reason)) ShowHostMessage(L"The plug-in is not available: " + reason + L".");
     else if (!reason.empty()) ShowHostMessage(L"The plug-in's command is not available: " + reason + L".");

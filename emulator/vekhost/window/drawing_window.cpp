@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +40,31 @@ constexpr uint32_t kPaperBorder = 0x808080;
 constexpr double kSheetMargin = 10.0; // mm of white around the content
 constexpr const wchar_t kCaption[] = L"VEK";
 constexpr const wchar_t kCommandRunning[] = L"A command is running. Finish it first.";
+constexpr const wchar_t kOpeningRefused[] = L"A drawing is being opened. Wait until it is shown.";
+const UINT WM_DRAWING_OPENED = WM_APP + 2;
+
+// A drawing being opened: a worker thread reads the file into the host and its shapes into a
+// sheet of their own, while the window goes on showing what it showed and answering input. Until
+// the worker is done, the window does not touch the host's drawing: it uses the view state of
+// before, and refuses what would read or change the drawing.
+struct Opening {
+    std::wstring path;
+    VekViewState state = {}; // the view state when the open began
+    bool ok = false;
+    std::wstring failure;
+    Sheet sheet;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr); // set when the worker is done
+    bool closeAsked = false; // the window was closed meanwhile: it closes once the drawing is in
+};
+
+// The window to tell when the worker is done: the opening may begin before the window exists.
+std::mutex g_openedMutex;
+HWND g_openedWindow = nullptr;
+bool g_openedDone = false;
+// The worker: one thread for all opens that never ends, since the reader keeps thread-local
+// scratch whose destructors crash a mingw thread at its end.
+HANDLE g_openRequest = nullptr;
+Opening* g_openJob = nullptr;
 
 struct State {
     DrawingWindowOptions options;
@@ -63,6 +90,8 @@ struct State {
     // What the plug-in last asked of the view.
     VekViewState seen = {};
     int depth = 0; // host calls in progress (the plug-in may pump messages inside one)
+    std::unique_ptr<Opening> opening;
+    bool shown = false; // a drawing has been read into the window
 };
 
 State g;
@@ -102,6 +131,7 @@ RECT EndButtonRect()
 
 VekViewState ViewState()
 {
+    if (g.opening) return g.opening->state;
     VekViewState state = {};
     VekHostGetViewState(&state);
     return state;
@@ -178,6 +208,7 @@ void Fit()
 
 void UpdateTitle()
 {
+    if (g.opening) return;
     std::wstring title = DrawingDisplayName() + (VekFilIsModified() ? L" *" : L"") + L" - " + kCaption;
     wchar_t shown[512] = L"";
     GetWindowTextW(Window(), shown, 512);
@@ -210,6 +241,7 @@ void ViewMoved()
 // Reads the preview again and repaints only where it was and where it is now.
 void UpdatePreview()
 {
+    if (g.opening) return;
     g.preview.Read(&VekHostWalkPreview, true);
     RECT now = PreviewScreenRect();
     if (!IsRectEmpty(&g.previewRect)) InvalidateRect(Window(), &g.previewRect, FALSE);
@@ -309,11 +341,19 @@ void StartCommand()
     HostCall(false, [] { VekHostStartCommand(); });
 }
 
+void DrawingShown();
+
 // A drawing was opened or made: show all of it.
 void DrawingReplaced()
 {
     VekHostWalkChanges(nullptr, nullptr, nullptr);
-    g.drawing.Read(&VekHostWalkDrawing, false);
+    g.drawing.ReadDrawing();
+    DrawingShown();
+}
+
+void DrawingShown()
+{
+    g.shown = true;
     g.seen = ViewState();
     UpdatePreview();
     UpdateTitle();
@@ -321,14 +361,74 @@ void DrawingReplaced()
     InvalidateBar();
 }
 
-bool OpenDrawing(const std::wstring& path)
+void NoteOpened()
 {
-    if (VekHostOpenDrawing(path.c_str()) != 0) {
-        ShowHostMessage(L"The drawing cannot be opened:\n" + path + L"\n" + VekHostOpenFailure());
-        return false;
+    std::lock_guard<std::mutex> lock(g_openedMutex);
+    g_openedDone = true;
+    if (g_openedWindow) PostMessageW(g_openedWindow, WM_DRAWING_OPENED, 0, 0);
+}
+
+DWORD WINAPI OpenWorker(void*)
+{
+    for (;;) {
+        WaitForSingleObject(g_openRequest, INFINITE);
+        Opening& opening = *g_openJob;
+        opening.ok = VekHostOpenDrawing(opening.path.c_str()) == 0;
+        if (!opening.ok) {
+            opening.failure = VekHostOpenFailure();
+        } else {
+            VekHostWalkChanges(nullptr, nullptr, nullptr);
+            opening.sheet.ReadDrawing();
+        }
+        SetEvent(opening.done);
+        NoteOpened();
     }
-    VekHostLog((L"opened: " + path).c_str());
-    DrawingReplaced();
+}
+
+// Begins opening the drawing at path; the window takes it in when the worker is done (Opened).
+void BeginOpening(const std::wstring& path)
+{
+    g.opening = std::make_unique<Opening>();
+    Opening& opening = *g.opening;
+    opening.path = path;
+    VekHostGetViewState(&opening.state);
+    {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_openedDone = false;
+    }
+    g_openJob = &opening;
+    if (!g_openRequest) {
+        g_openRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        CloseHandle(CreateThread(nullptr, 0, &OpenWorker, nullptr, 0, nullptr));
+    }
+    SetEvent(g_openRequest);
+    InvalidateBar();
+}
+
+// The worker is done: the drawing it read is shown, or why it could not be opened.
+void Opened()
+{
+    if (!g.opening) return;
+    std::unique_ptr<Opening> opening = std::move(g.opening);
+    WaitForSingleObject(opening->done, INFINITE);
+    CloseHandle(opening->done);
+    if (opening->ok) {
+        VekHostLog((L"opened: " + opening->path).c_str());
+        std::swap(g.drawing, opening->sheet);
+        DrawingShown();
+    } else {
+        InvalidateBar();
+        if (!g.shown) DrawingReplaced();
+        ShowHostMessage(L"The drawing cannot be opened:\n" + opening->path + L"\n" + opening->failure);
+    }
+    if (opening->closeAsked) PostMessageW(Window(), WM_CLOSE, 0, 0);
+}
+
+// While a drawing is being opened, what would read or change the host's drawing waits.
+bool RefusedWhileOpening()
+{
+    if (!g.opening) return false;
+    ShowHostMessage(kOpeningRefused);
     return true;
 }
 
@@ -344,6 +444,11 @@ bool FileCommandsRefused()
 
 void OnMenu(int id)
 {
+    if (g.opening && id == kFileExit) {
+        g.opening->closeAsked = true;
+        return;
+    }
+    if (id != kViewFit && id != kViewZoomWindow && RefusedWhileOpening()) return;
     if ((id == kFileNew || id == kFileOpen || id == kFileSaveAs) && FileCommandsRefused()) return;
     switch (id) {
     case kFileNew:
@@ -353,7 +458,7 @@ void OnMenu(int id)
         break;
     case kFileOpen: {
         std::wstring path;
-        if (MayLeaveDrawing(Window()) && AskDrawingPath(Window(), false, path)) OpenDrawing(path);
+        if (MayLeaveDrawing(Window()) && AskDrawingPath(Window(), false, path)) BeginOpening(path);
         break;
     }
     case kFileSave:
@@ -482,7 +587,7 @@ void PaintBar(HDC dc)
                                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"NanumGothic");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    std::wstring first = g.prompt;
+    std::wstring first = g.opening ? L"Opening " + g.opening->path.substr(g.opening->path.find_last_of(L"\\/") + 1) + L" ..." : g.prompt;
     std::wstring second = L"> " + HostKeyinLine();
     if (!g.cursorText.empty()) second += L"    [" + g.cursorText + L"]";
     if (g.mouseInView) {
@@ -625,6 +730,7 @@ void Wheel(WPARAM wParam, LPARAM lParam)
 // everything else goes to the command.
 void Typed(const std::wstring& text)
 {
+    if (RefusedWhileOpening()) return;
     if (!VekHostIsCommandRunning() && !g.options.commandName.empty() &&
         CompareStringOrdinal(text.c_str(), -1, g.options.commandName.c_str(), -1, TRUE) == CSTR_EQUAL) {
         StartCommand();
@@ -713,8 +819,12 @@ bool Message(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
         if (wParam == L' ' && HostKeyinLine().empty()) return true;
         InvalidateBar();
         return false;
+    case WM_DRAWING_OPENED:
+        Opened();
+        return true;
     case WM_CLOSE:
-        if (MayLeaveDrawing(Window())) QuitHostWindow();
+        if (g.opening) g.opening->closeAsked = true;
+        else if (MayLeaveDrawing(Window())) QuitHostWindow();
         else UpdateTitle();
         return true;
     default:
@@ -743,15 +853,23 @@ void ShowHostMessage(const std::wstring& text)
     SetFocus(Window());
 }
 
+void BeginDrawingWindow(const std::wstring& drawing)
+{
+    if (!drawing.empty()) BeginOpening(drawing);
+}
+
 void StartDrawingWindow(const DrawingWindowOptions& options)
 {
     g.options = options;
     MakeMenu();
-    DrawingReplaced();
-    if (!options.drawing.empty()) OpenDrawing(options.drawing);
+    if (!g.opening) DrawingReplaced();
+    std::lock_guard<std::mutex> lock(g_openedMutex);
+    g_openedWindow = Window();
+    if (g_openedDone) PostMessageW(g_openedWindow, WM_DRAWING_OPENED, 0, 0);
 }
 
 void WriteDrawingWindowDump()
 {
+    if (g.opening) WaitForSingleObject(g.opening->done, INFINITE);
     WriteDump();
 }

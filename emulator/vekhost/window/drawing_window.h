@@ -20,7 +20,12 @@ const HostWindowHooks* DrawingWindowHooks();
 // Shows a message of the host itself in a modal box and logs it as "message: TEXT".
 void ShowHostMessage(const std::wstring& text);
 
-// Sets up the menus, the view and the drawing once the window exists and the plug-in is loaded.
+// Begins opening the drawing given at the start (none when empty) before the window exists, so
+// that reading it overlaps the window's making and the plug-in's start.
+void BeginDrawingWindow(const std::wstring& drawing);
+
+// Sets up the menus, the view and the drawing once the window exists and the plug-in is loaded;
+// a drawing begun with BeginDrawingWindow is shown when it has been read.
 void StartDrawingWindow(const DrawingWindowOptions& options);
 
 // Writes the dump when one was asked for (at the end of the session).

@@ -64,25 +64,75 @@ PaperBox LineBox(const Line& line)
 
 } // namespace
 
-void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
+void Sheet::Clear(bool preview)
 {
     preview_ = preview;
     texts_.clear();
     cells_.clear();
     cellPool_.clear();
     spans_.clear();
-    newLines_.clear();
-    newShapes_.clear();
-    newBoxes_.clear();
+    taken_.clear();
     count_ = 0;
-    walk([](const VekViewItem* item, void* context) { static_cast<Sheet*>(context)->Take(*item); }, this);
+}
+
+void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
+{
+    Clear(preview);
+    taken_.resize(1);
+    taken_[0].preview = preview;
+    walk([](const VekViewItem* item, void* context) { static_cast<Taken*>(context)->Take(*item); }, &taken_[0]);
+    Place(TakeTexts());
+}
+
+void Sheet::ReadDrawing()
+{
+    Clear(false);
+    const unsigned shares = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    taken_.resize(shares);
+    auto walk = [this, shares](unsigned share) {
+        VekHostWalkDrawingShare(static_cast<int>(share), static_cast<int>(shares),
+                                [](const VekViewItem* item, void* context) { static_cast<Taken*>(context)->Take(*item); },
+                                &taken_[share]);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned share = 1; share < shares; ++share) threads.emplace_back(walk, share);
+    walk(0);
+    for (std::thread& thread : threads) thread.join();
+    Place(TakeTexts());
+}
+
+PaperBox Sheet::TakeTexts()
+{
+    size_t texts = texts_.size();
+    for (const Taken& t : taken_) texts += t.texts.size();
+    texts_.reserve(texts);
     PaperBox extent;
-    for (const Line& l : newLines_) extent.Add(LineBox(l));
-    for (const PaperBox& b : newBoxes_) extent.Add(b);
-    Grid(extent, newLines_.size() + newShapes_.size());
+    for (Taken& t : taken_) {
+        // Each run numbered its texts from its own base: from where they now land.
+        const int base = static_cast<int>(texts_.size());
+        if (base != t.textBase)
+            for (Shape& shape : t.shapes)
+                if (shape.kind == Kind::Text) shape.text += base - t.textBase;
+        for (std::wstring& text : t.texts) texts_.push_back(std::move(text));
+        t.texts.clear();
+        extent.Add(t.extent);
+    }
+    return extent;
+}
+
+void Sheet::Place(const PaperBox& extent)
+{
+    Grid(extent, TakenCount());
     Distribute();
     extent_ = extent;
     readCount_ = count_;
+}
+
+size_t Sheet::TakenCount() const
+{
+    size_t n = 0;
+    for (const Taken& t : taken_) n += t.lines.size() + t.shapes.size();
+    return n;
 }
 
 PaperBox Sheet::Update()
@@ -91,27 +141,28 @@ PaperBox Sheet::Update()
         Sheet* sheet;
         std::vector<int> segments;
     } walk{this, {}};
-    newLines_.clear();
-    newShapes_.clear();
-    newBoxes_.clear();
+    taken_.assign(1, Taken());
+    taken_[0].preview = preview_;
+    taken_[0].textBase = static_cast<int>(texts_.size());
     bool everything = VekHostWalkChanges(
         [](int segment, void* context) { static_cast<Walk*>(context)->segments.push_back(segment); },
-        [](const VekViewItem* item, void* context) { static_cast<Walk*>(context)->sheet->Take(*item); }, &walk);
+        [](const VekViewItem* item, void* context) { static_cast<Walk*>(context)->sheet->taken_[0].Take(*item); },
+        &walk);
     changed_ = PaperBox();
     for (int segment : walk.segments) Drop(segment);
     PaperBox grown = extent_;
-    for (const Line& l : newLines_) grown.Add(LineBox(l));
-    for (const PaperBox& b : newBoxes_) grown.Add(b);
+    grown.Add(TakeTexts());
     double reach = std::max(grown.x1 - grown.x0, grown.y1 - grown.y0);
     bool outgrown = !extent_.any || grown.x0 < originX_ - reach / 4 || grown.y0 < originY_ - reach / 4 ||
                     grown.x1 > originX_ + columns_ * cellSize_ + reach / 4 ||
                     grown.y1 > originY_ + rows_ * cellSize_ + reach / 4;
     // A grid made for far fewer shapes would make its cells crowded: read again, which costs
     // what the shapes added since cost at most.
-    bool crowded = count_ + newLines_.size() + newShapes_.size() > 4 * readCount_ + 1024;
-    if (everything || ((outgrown || crowded) && (!newLines_.empty() || !newShapes_.empty()))) {
+    const size_t added = TakenCount();
+    bool crowded = count_ + added > 4 * readCount_ + 1024;
+    if (everything || ((outgrown || crowded) && added > 0)) {
         PaperBox before = extent_;
-        Read(&VekHostWalkDrawing, preview_);
+        ReadDrawing();
         before.Add(extent_);
         return before;
     }
@@ -200,17 +251,25 @@ void Sheet::Distribute()
     // Every shape's cell first, so that each cell's lists are allocated once: many small
     // reallocations are slow with the heap of wine.
     auto isLong = [&](const PaperBox& box) { return std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_; };
-    std::vector<uint32_t> lineCells(newLines_.size()), shapeCells(newShapes_.size());
-    std::vector<uint32_t> counts(cells_.size() * 2, 0);
-    for (size_t i = 0; i < newLines_.size(); ++i) {
-        const Line& l = newLines_[i];
-        lineCells[i] = static_cast<uint32_t>(CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2));
-        counts[lineCells[i] * 2]++;
+    size_t lineCount = 0, shapeCount = 0;
+    for (const Taken& t : taken_) {
+        lineCount += t.lines.size();
+        shapeCount += t.shapes.size();
     }
-    for (size_t i = 0; i < newShapes_.size(); ++i) {
-        const PaperBox& box = newBoxes_[i];
-        shapeCells[i] = static_cast<uint32_t>(CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2));
-        counts[shapeCells[i] * 2 + 1]++;
+    std::vector<uint32_t> lineCells(lineCount), shapeCells(shapeCount);
+    std::vector<uint32_t> counts(cells_.size() * 2, 0);
+    {
+        size_t li = 0, si = 0;
+        for (const Taken& t : taken_) {
+            for (const Line& l : t.lines) {
+                lineCells[li] = static_cast<uint32_t>(CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2));
+                counts[lineCells[li++] * 2]++;
+            }
+            for (const PaperBox& box : t.boxes) {
+                shapeCells[si] = static_cast<uint32_t>(CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2));
+                counts[shapeCells[si++] * 2 + 1]++;
+            }
+        }
     }
     for (size_t c = 0; c < cells_.size(); ++c) {
         if (counts[c * 2]) cells_[c].lines.reserve(cells_[c].lines.size() + counts[c * 2]);
@@ -219,7 +278,7 @@ void Sheet::Distribute()
     // Into their cells: a large read in threads that each take the cells of their own share
     // (a cell's shapes keep their order). The cells of each segment are noted once per run of
     // its shapes in a cell.
-    const size_t items = newLines_.size() + newShapes_.size();
+    const size_t items = lineCount + shapeCount;
     const unsigned shares = items < kThreadedItems ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
     std::vector<std::vector<std::pair<int, uint32_t>>> helds(shares);
     std::vector<PaperBox> covered(shares);
@@ -231,39 +290,41 @@ void Sheet::Distribute()
             stamp_[cell] = segment;
             held.emplace_back(segment, cell);
         };
-        for (size_t i = 0; i < newLines_.size(); ++i) {
-            uint32_t index = lineCells[i];
-            if (index % shares != share) continue;
-            const Line& l = newLines_[i];
-            Cell& cell = cells_[index];
-            PaperBox box = LineBox(l);
-            cell.box.Add(box);
-            changed.Add(box);
-            if (isLong(box)) {
-                cell.longLines.push_back(l);
-            } else {
-                cell.lines.push_back(l);
-                AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
-                cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+        size_t li = 0, si = 0;
+        for (const Taken& t : taken_) {
+            for (const Line& l : t.lines) {
+                uint32_t index = lineCells[li++];
+                if (index % shares != share) continue;
+                Cell& cell = cells_[index];
+                PaperBox box = LineBox(l);
+                cell.box.Add(box);
+                changed.Add(box);
+                if (isLong(box)) {
+                    cell.longLines.push_back(l);
+                } else {
+                    cell.lines.push_back(l);
+                    AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+                    cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+                }
+                note(l.segment, index);
             }
-            note(l.segment, index);
-        }
-        for (size_t i = 0; i < newShapes_.size(); ++i) {
-            uint32_t index = shapeCells[i];
-            if (index % shares != share) continue;
-            const Shape& s = newShapes_[i];
-            const PaperBox& box = newBoxes_[i];
-            Cell& cell = cells_[index];
-            cell.box.Add(box);
-            changed.Add(box);
-            if (s.kind != Kind::Text && isLong(box)) {
-                cell.longShapes.push_back(s);
-            } else {
-                cell.shapes.push_back(s);
-                AddInkOf(cell, index, s);
-                cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+            for (size_t i = 0; i < t.shapes.size(); ++i) {
+                uint32_t index = shapeCells[si++];
+                if (index % shares != share) continue;
+                const Shape& s = t.shapes[i];
+                const PaperBox& box = t.boxes[i];
+                Cell& cell = cells_[index];
+                cell.box.Add(box);
+                changed.Add(box);
+                if (s.kind != Kind::Text && isLong(box)) {
+                    cell.longShapes.push_back(s);
+                } else {
+                    cell.shapes.push_back(s);
+                    AddInkOf(cell, index, s);
+                    cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+                }
+                note(s.segment, index);
             }
-            note(s.segment, index);
         }
     };
     std::vector<std::thread> threads;
@@ -303,10 +364,8 @@ void Sheet::Distribute()
             cellPool_[span.first + span.second++] = h.second;
         }
     }
-    count_ += newLines_.size() + newShapes_.size();
-    newLines_.clear();
-    newShapes_.clear();
-    newBoxes_.clear();
+    count_ += items;
+    taken_.clear();
 }
 
 void Sheet::Drop(int segment)
@@ -374,27 +433,29 @@ void Sheet::Refresh(Cell& cell, size_t index) const
     Coarsen(cell);
 }
 
-void Sheet::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
+void Sheet::Taken::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
 {
-    Line line{x1, y1, x2, y2, segment_, ink, static_cast<uint8_t>(style), wide};
+    Line line{x1, y1, x2, y2, segment, ink, static_cast<uint8_t>(style), wide};
     if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
         return;
-    newLines_.push_back(line);
+    lines.push_back(line);
+    extent.Add(LineBox(line));
 }
 
-void Sheet::AddShape(const Shape& shape, const PaperBox& box)
+void Sheet::Taken::AddShape(const Shape& shape, const PaperBox& box)
 {
     if (!box.any) return;
-    newShapes_.push_back(shape);
-    newShapes_.back().segment = segment_;
-    newBoxes_.push_back(box);
+    shapes.push_back(shape);
+    shapes.back().segment = segment;
+    boxes.push_back(box);
+    extent.Add(box);
 }
 
-void Sheet::AddText(double x, double y, double angle, double height, bool centred, Ink ink,
+void Sheet::Taken::AddText(double x, double y, double angle, double height, bool centred, Ink ink,
                     const std::wstring& text)
 {
     if (text.empty() || !(height > 0.0)) return;
-    Shape shape{Kind::Text, ink, 0, centred, {x, y, angle, height, 0, 0}, static_cast<int>(texts_.size())};
+    Shape shape{Kind::Text, ink, 0, centred, {x, y, angle, height, 0, 0}, textBase + static_cast<int>(texts.size())};
     double size = height / kCapHeight;
     double width = TextWidthEm(text) * size;
     double start = centred ? -width / 2 : 0.0;
@@ -403,11 +464,11 @@ void Sheet::AddText(double x, double y, double angle, double height, bool centre
     for (double dx : {start, start + width})
         for (double dy : {-0.25 * size, height})
             box.Add(x + ax * dx - ay * dy, y + ay * dx + ax * dy);
-    texts_.push_back(text);
+    texts.push_back(text);
     AddShape(shape, box);
 }
 
-void Sheet::AddDimension(const VekViewItem& item, Ink ink)
+void Sheet::Taken::AddDimension(const VekViewItem& item, Ink ink)
 {
     wchar_t number[64];
     std::swprintf(number, 64, L"%.1f", item.value);
@@ -452,11 +513,11 @@ void Sheet::AddDimension(const VekViewItem& item, Ink ink)
     AddText((ax + bx) / 2 + upX * 0.8, (ay + by) / 2 + upY * 0.8, reading, item.height, true, ink, value);
 }
 
-void Sheet::Take(const VekViewItem& item)
+void Sheet::Taken::Take(const VekViewItem& item)
 {
-    segment_ = item.segment;
-    Ink ink = preview_ ? Ink::Preview : Ink::Figure;
-    bool wide = !preview_ && item.segmentType == VEK_SEGMENT_FIGURE;
+    segment = item.segment;
+    Ink ink = preview ? Ink::Preview : Ink::Figure;
+    bool wide = !preview && item.segmentType == VEK_SEGMENT_FIGURE;
     const double* p = item.p;
     switch (item.kind) {
     case VEK_VIEW_LINE:
@@ -495,7 +556,7 @@ void Sheet::Take(const VekViewItem& item)
         break;
     }
     case VEK_VIEW_DIMENSION:
-        AddDimension(item, preview_ ? Ink::Preview : Ink::Dimension);
+        AddDimension(item, preview ? Ink::Preview : Ink::Dimension);
         break;
     case VEK_VIEW_COMMENT:
         AddText(p[0], p[1], item.angle, item.height, false, ink, item.text ? item.text : L"");

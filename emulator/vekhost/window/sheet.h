@@ -20,6 +20,9 @@ class Sheet {
 public:
     // Reads all the shapes that walk hands over (VekHostWalkDrawing, VekHostWalkPreview).
     void Read(void (*walk)(VekViewSink, void*), bool preview);
+    // Reads the open drawing as Read(&VekHostWalkDrawing, false) does, its shares in threads
+    // (VekHostWalkDrawingShare). Nothing may change the drawing meanwhile.
+    void ReadDrawing();
     // Follows what changed in the open drawing since the last Read or Update
     // (VekHostWalkChanges): drops the shapes of the changed segments and reads them again. Returns
     // the paper that looks different, or a box with `any` false when nothing does; reads
@@ -54,12 +57,28 @@ private:
         float coarse[kCoarse * kCoarse] = {}; // the same in fewer, larger parts
         bool beyond = false; // holds short shapes that lie beyond the grid (added since it was made)
     };
-    void Take(const VekViewItem& item);
-    void AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide);
-    void AddShape(const Shape& shape, const PaperBox& box);
-    void AddText(double x, double y, double angle, double height, bool centred, Ink ink,
-                 const std::wstring& text);
-    void AddDimension(const VekViewItem& item, Ink ink);
+    // Shapes taken from the host, not yet in cells: one run of them for each thread that read.
+    struct Taken {
+        bool preview = false;
+        int segment = 0;  // the segment whose shapes are being taken
+        int textBase = 0; // the index in texts_ of its first text
+        std::vector<Line> lines;
+        std::vector<Shape> shapes;
+        std::vector<PaperBox> boxes; // of shapes
+        std::vector<std::wstring> texts;
+        PaperBox extent; // of lines and shapes
+        void Take(const VekViewItem& item);
+        void AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide);
+        void AddShape(const Shape& shape, const PaperBox& box);
+        void AddText(double x, double y, double angle, double height, bool centred, Ink ink,
+                     const std::wstring& text);
+        void AddDimension(const VekViewItem& item, Ink ink);
+    };
+    void Clear(bool preview);
+    // Numbers the texts of the runs taken and moves them into texts_; the extent of them all.
+    PaperBox TakeTexts();
+    void Place(const PaperBox& extent);
+    size_t TakenCount() const;
     void Grid(const PaperBox& extent, size_t shapes);
     size_t CellOf(double x, double y) const;
     bool Beyond(double x, double y) const;
@@ -73,7 +92,6 @@ private:
     static void Coarsen(Cell& cell);
 
     bool preview_ = false;
-    int segment_ = 0; // the segment whose shapes are being taken
     std::vector<std::wstring> texts_;
     PaperBox extent_;
     PaperBox changed_;     // while updating: what the dropped and the new shapes cover
@@ -87,8 +105,5 @@ private:
     std::vector<uint32_t> cellPool_;
     std::vector<std::pair<uint32_t, uint32_t>> spans_;
     size_t readCount_ = 0; // shapes at the last Read
-    // Taken from the host, not yet in cells.
-    std::vector<Line> newLines_;
-    std::vector<Shape> newShapes_;
-    std::vector<PaperBox> newBoxes_;
+    std::vector<Taken> taken_;
 };
