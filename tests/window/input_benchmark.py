@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Benchmark (not a test): how long the drawing window takes from an input to its change on the
-screen, on a composed sheet of drawings like real ones (999 of them by default: about 4.5 million
-shapes), driven with X input as a person drives it and timed with grabs of the screen.
+"""Benchmark (not a test): how long the drawing window takes to open a composed sheet of drawings
+like real ones (999 of them by default: about 4.5 million shapes) and from an input to its change
+on the screen, driven with X input as a person drives it and timed with grabs of the screen.
 
     WINEPREFIX=$PWD/build/wineprefix scripts/isolate input-benchmark \\
         python3 tests/window/input_benchmark.py [COUNT]
 
 The sheet is written once with window_sheet_writer.exe into out/bench/, beside a screenshot of
-its fit view. Input goes in through
+its fit view. The open is timed twice: by File > Open in a window already running (no wine
+start in it), and from starting vekhost.exe with the sheet, with when the window first shows, when
+the plug-in has started, when the host logs the drawing opened and when the whole sheet is on
+screen (the view's last change before it stays still). Input goes in through
 the X test extension, the view is grabbed with XGetSubImage as fast as the X server allows (a few
 milliseconds a grab); "shown" is the first grab that differs after the input, "settled" the last
 change before the view stayed still for 0.3 s. Other work on the machine makes the figures
@@ -65,6 +68,14 @@ class Screen:
         self.band = VIEW[1]
         self.image = self.x11.XGetImage(self.display, self.root, VIEW[0], VIEW[1], self.size[0], BAND,
                                         0xFFFFFFFF, 2)
+        self.whole = self.x11.XGetImage(self.display, self.root, VIEW[0], VIEW[1], self.size[0],
+                                        VIEW[3] - VIEW[1], 0xFFFFFFFF, 2)
+
+    def grab_view(self):
+        """All of the view."""
+        self.x11.XGetSubImage(self.display, self.root, VIEW[0], VIEW[1], self.size[0], VIEW[3] - VIEW[1],
+                              0xFFFFFFFF, 2, self.whole, 0, 0)
+        return ctypes.string_at(self.whole.contents.data, self.whole.contents.bytes_per_line * (VIEW[3] - VIEW[1]))
 
     def watch(self, y):
         """Grabs the rows about y of the view from now on."""
@@ -119,6 +130,72 @@ def row(what, figures):
           (what, statistics.median(shown), max(shown), statistics.median(settled), len(shown)))
 
 
+def open_timeline(host, screen, started, lines, still=0.5, timeout=600):
+    """Seconds from started to: the view's first change, each transcript line starting with one
+    of lines, and the view's last change before it stayed still (and the lines had come)."""
+    before = screen.grab_view()
+    first = last = None
+    seen = {}
+    while time.perf_counter() - started < timeout:
+        shot = screen.grab_view()
+        now = time.perf_counter()
+        if shot != before:
+            before, last = shot, now
+            first = first or now
+        transcript = host.transcript()
+        for prefix in lines:
+            if prefix not in seen and any(l.startswith(prefix) for l in transcript):
+                seen[prefix] = now
+        if len(seen) == len(lines) and last and now - max([last] + list(seen.values())) > still:
+            break
+        if host.process.poll() is not None:
+            raise AssertionError("the host ended while opening\n" + "\n".join(transcript))
+    at = lambda t: t - started if t else float("nan")
+    return at(first), {prefix: at(seen.get(prefix)) for prefix in lines}, at(last)
+
+
+def open_by_menu(sheet, screen):
+    """File > Open of the sheet in a window already running with no drawing."""
+    host = wt.Host()
+    try:
+        host.start()
+        host.wait_for_window("Untitled - VEK$")
+        wt.xdo("mousemove", 20, 60)
+        wt.steady_screen()
+        wt.xdo("key", "alt+f", "o")
+        host.wait_for_window("^Open$")
+        wt.xdo("type", "--delay", 15, wt.wine_path(sheet))
+        started = time.perf_counter()
+        wt.xdo("key", "Return")
+        _, lines, whole = open_timeline(host, screen, started, ["opened: "])
+        print("  %-44s opened (logged) %5.2f s, whole sheet on screen %5.2f s" %
+              ("File > Open in a running window", lines["opened: "], whole), flush=True)
+    finally:
+        host.stop()
+
+
+def open_at_start(host, sheet, screen):
+    """vekhost.exe SHEET, from its start to the whole sheet on screen."""
+    started = time.perf_counter()
+    host.process = subprocess.Popen(
+        [wt.WINE_RUN, os.path.join(host.bin, "vekhost.exe"), wt.wine_path(sheet), "--log", wt.wine_path(host.log),
+         "--dump", wt.wine_path(host.dump)], env=wt.wine_env(), stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    first, lines, whole = open_timeline(host, screen, started, ["startup: ", "opened: "])
+    print("  %-44s window shown %5.2f s, plug-in started %5.2f s, opened (logged) %5.2f s, whole sheet on "
+          "screen %5.2f s" % ("vekhost.exe SHEET from its start", first, lines["startup: "], lines["opened: "],
+                              whole), flush=True)
+    return whole
+
+
+def wine_start():
+    """Seconds for wine to start vekhost.exe and end it at once (a wrong argument)."""
+    started = time.perf_counter()
+    subprocess.run([wt.WINE_RUN, os.path.join(wt.BIN, "vekhost.exe"), "--no-such-option"], env=wt.wine_env(),
+                   capture_output=True)
+    return time.perf_counter() - started
+
+
 def main():
     sheet = os.path.join(SOURCE, "out", "bench", "sheet%d.pls" % COUNT)
     if not os.path.exists(sheet):
@@ -133,22 +210,21 @@ def main():
                                      "c.pls": (120, 70, 80, 20)}.items():
             host.write("drawings/" + name, wt.framed(w, h, tx, th))
         wt.set_settings(ARRANGE=0, DIR=0, m_isFigureFirst=1)
-        started = time.perf_counter()
-        host.start(wt.wine_path(sheet))
-        host.wait_for(lambda: host.has_line_starting("opened: "), "the sheet to open", 600)
-        host.wait_for_window("sheet%d.pls - VEK$" % COUNT, 600)
         screen = Screen()
+        print("Opening the sheet of %d drawings (%.0f MB):" % (COUNT, os.path.getsize(sheet) / 1e6), flush=True)
+        open_by_menu(sheet, screen)
+        print("  %-44s %5.2f s" % ("wine's start and end of vekhost.exe alone", wine_start()), flush=True)
         screen.move(*CENTRE)
+        opened = open_at_start(host, sheet, screen)
+        host.wait_for_window("sheet%d.pls - VEK$" % COUNT, 600)
         screen.watch(CENTRE[1])
         wt.steady_screen(timeout=120)
-        opened = time.perf_counter() - started
         grabs = time.perf_counter()
         for _ in range(20):
             screen.grab()
         grabs = (time.perf_counter() - grabs) / 20 * 1000
-        print("Sheet of %d drawings (%.0f MB) opened in %.1f s, view %dx%d, a grab of %d rows of it every "
-              "%.1f ms" % (COUNT, os.path.getsize(sheet) / 1e6, opened, VIEW[2] - VIEW[0], VIEW[3] - VIEW[1], BAND,
-                           grabs), flush=True)
+        print("Sheet of %d drawings opened in %.1f s, view %dx%d, a grab of %d rows of it every %.1f ms" %
+              (COUNT, opened, VIEW[2] - VIEW[0], VIEW[3] - VIEW[1], BAND, grabs), flush=True)
 
         shot = os.path.join(SOURCE, "out", "bench", "fit%d.png" % COUNT)
         subprocess.run(["import", "-window", "root", "-crop", "1024x768+0+0", shot], check=True)

@@ -134,7 +134,7 @@ int wmain(int argc, wchar_t** argv)
 
         Sheet sheet;
         double t = clock.Ms();
-        sheet.Read(&VekHostWalkDrawing, false);
+        sheet.ReadDrawing();
         double read = clock.Ms() - t;
         std::printf("Sheet of %zu shapes (lines, circles, arrows, texts) in a %dx%d view\n", sheet.ShapeCount(),
                     kWidth, kHeight);

@@ -116,6 +116,45 @@ TEST_F(SheetRender, ArcsAtEveryZoomAreDrawnWhereTheyLie)
     }
 }
 
+// The pixels of the canvas, top row first.
+std::vector<uint32_t> Pixels(const Canvas& canvas)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(canvas.Dc(), OBJ_BITMAP));
+    GetDIBits(canvas.Dc(), bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS);
+    return pixels;
+}
+
+// The drawing read in threads, a share of its segments each, paints the pixels of the drawing
+// read in one walk, from the whole sheet (where the density of the ink shows) to deep in.
+TEST_F(SheetRender, ReadInThreadsPaintsAsReadInOneWalk)
+{
+    Sheet threaded;
+    threaded.ReadDrawing();
+    ASSERT_EQ(threaded.ShapeCount(), sheet_.ShapeCount());
+    const PaperBox& e = sheet_.Extent();
+    const PaperBox& t = threaded.Extent();
+    EXPECT_TRUE(e.x0 == t.x0 && e.y0 == t.y0 && e.x1 == t.x1 && e.y1 == t.y1);
+    Canvas other;
+    other.Resize(kWidth, kHeight);
+    for (double zoom : {1.0, 3.0, 12.0, 60.0}) {
+        view_.pixelsPerMm = fit_ * zoom;
+        view_.centreX = e.x0 + (e.x1 - e.x0) * 0.37;
+        view_.centreY = e.y0 + (e.y1 - e.y0) * 0.61;
+        Paint();
+        other.Fill(0xffffff);
+        threaded.Draw(other, view_, view_.Visible());
+        EXPECT_TRUE(Pixels(canvas_) == Pixels(other)) << "at " << zoom << "x the fit view";
+    }
+}
+
 // A sweep of zooms and centres over the whole sheet, the paper edges and beyond: nothing
 // brings the process down and every view of the sheet shows ink.
 TEST_F(SheetRender, SweepOfZoomsAndCentresPaints)

@@ -608,6 +608,57 @@ class ViewMoves(WindowCase):
         self.assertFalse(h.read_dump()["modified"])
 
 
+class OpeningASheet(WindowCase):
+    """A sheet of many drawings is read while the window goes on answering."""
+
+    def write_sheet(self):
+        sheet = self.host.path("sheet.pls")
+        subprocess.run([WINE_RUN, os.path.join(BIN, "window_sheet_writer.exe"), "150", wine_path(sheet), "15"],
+                       env=wine_env(), check=True, capture_output=True)
+        return sheet
+
+    def test_a_sheet_opened_by_the_menu_is_drawn_whole_after_the_view_moved_meanwhile(self):
+        sheet = self.write_sheet()
+        h = self.host
+        h.start(wine_path(sheet))
+        h.wait_for_window("^sheet.pls - VEK$", 120)
+        xdo("mousemove", 20, 60)
+        at_start = steady_screen(60).region(*VIEW)
+        xdo("key", "alt+f", "x")
+        h.wait_for_exit()
+
+        other = Host()
+        self.addCleanup(other.stop)
+        bracket = other.path("bracket.pls")
+        shutil.copy(os.path.join(SOURCE, "examples", "drawings", "bracket-a4.pls"), bracket)
+        other.start(wine_path(bracket))
+        xdo("key", "alt+f", "o")
+        other.wait_for_window("^Open$")
+        xdo("type", "--delay", 15, wine_path(sheet))
+        # Wheel notches and a pan while the sheet is read: they move the view of the drawing
+        # shown; the sheet comes in fitted to the window, whole.
+        xdo("key", "Return", "mousemove", *VIEW_POINT, "click", 4, "click", 4, "mousedown", 2, "mousemove",
+            VIEW_POINT[0] + 30, VIEW_POINT[1] + 20, "mouseup", 2, "mousemove", 20, 60)
+        other.wait_for_window("^sheet.pls - VEK$", 120)
+        self.assertEqual(screen_when(lambda s: s.region(*VIEW) == at_start, 60).region(*VIEW), at_start)
+        self.assertFalse(other.has_line_starting("message: "), "\n".join(other.transcript()))
+
+    def test_closing_while_a_sheet_is_read_closes_once_it_is_in(self):
+        sheet = self.write_sheet()
+        h = self.host
+        h.start()
+        xdo("key", "alt+f", "o")
+        h.wait_for_window("^Open$")
+        xdo("type", "--delay", 15, wine_path(sheet))
+        xdo("key", "Return", "alt+f", "x")
+        h.wait_for_exit(120)
+        lines = h.transcript()
+        self.assertIn("opened: " + wine_path(sheet), lines)
+        self.assertLess(lines.index("opened: " + wine_path(sheet)), lines.index("dumped: " + wine_path(h.dump)))
+        self.assertEqual(h.read_dump()["path"].lower(), wine_path(sheet).lower())
+        self.assertFalse(h.has_line_starting("message: "), "\n".join(lines))
+
+
 class BadInput(WindowCase):
     def test_a_drawing_that_does_not_open_says_why_and_leaves_the_window_as_it_was(self):
         h = self.host
