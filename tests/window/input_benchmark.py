@@ -132,7 +132,8 @@ def row(what, figures):
 
 def open_timeline(host, screen, started, lines, still=0.5, timeout=600):
     """Seconds from started to: the view's first change, each transcript line starting with one
-    of lines, and the view's last change before it stayed still (and the lines had come)."""
+    of lines, and the view's last change before it stayed still (a change after the lines came:
+    the window shows the drawing after it has logged it opened)."""
     before = screen.grab_view()
     first = last = None
     seen = {}
@@ -146,7 +147,7 @@ def open_timeline(host, screen, started, lines, still=0.5, timeout=600):
         for prefix in lines:
             if prefix not in seen and any(l.startswith(prefix) for l in transcript):
                 seen[prefix] = now
-        if len(seen) == len(lines) and last and now - max([last] + list(seen.values())) > still:
+        if len(seen) == len(lines) and last and last >= max(seen.values()) and now - last > still:
             break
         if host.process.poll() is not None:
             raise AssertionError("the host ended while opening\n" + "\n".join(transcript))

@@ -416,6 +416,8 @@ void Opened()
         VekHostLog((L"opened: " + opening->path).c_str());
         std::swap(g.drawing, opening->sheet);
         DrawingShown();
+        // On screen before the drawing shown until now is freed with the opening.
+        UpdateWindow(Window());
     } else {
         InvalidateBar();
         if (!g.shown) DrawingReplaced();
@@ -587,7 +589,8 @@ void PaintBar(HDC dc)
                                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"NanumGothic");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    std::wstring first = g.opening ? L"Opening " + g.opening->path.substr(g.opening->path.find_last_of(L"\\/") + 1) + L" ..." : g.prompt;
+    std::wstring first = g.prompt;
+    if (g.opening) first = L"Opening " + g.opening->path.substr(g.opening->path.find_last_of(L"\\/") + 1) + L" ...";
     std::wstring second = L"> " + HostKeyinLine();
     if (!g.cursorText.empty()) second += L"    [" + g.cursorText + L"]";
     if (g.mouseInView) {
