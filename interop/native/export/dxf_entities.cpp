@@ -10,10 +10,12 @@
 // (interop/compose_list.py Sheet): each frame's box and each source's, in frame coordinates.
 // With --spill-*, the segments for the plot (interop/plot_sheets.py, its spill): the text of
 // each segment with a box, and an index of them (the count, the offsets of the texts, their
-// frames and their boxes on paper, column by column). Exits with 3, having printed why on
-// stderr, for a drawing it does not write; the export then writes it in Python.
+// frames and their boxes on paper, column by column). The entities' text is made by a worker
+// thread per core, a batch of elements each (entity_batches.h). Exits with 3, having printed why
+// on stderr, for a drawing it does not write; the export then writes it in Python.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -26,8 +28,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-
-#include <sched.h>
 
 #include "dump_reader.h"
 #include "entity_batches.h"
