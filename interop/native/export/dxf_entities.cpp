@@ -87,10 +87,8 @@ public:
         spill_frames_.push_back(static_cast<signed char>(frame_));
         for (int i = 0; i < 4; ++i)
             spill_boxes_[i].push_back(paper[i]);
-        size_t size = static_cast<size_t>(end - begin);
-        if (std::fwrite(begin, 1, size, spill_text_) != size)
-            throw Decline("cannot write the segments");
-        spill_written_ += static_cast<long long>(size);
+        batch_.spill.emplace_back(begin, end);
+        spill_written_ += static_cast<long long>(end - begin);
     }
 
     void set_spill(FILE* text, FILE* index) {
@@ -130,7 +128,7 @@ public:
 
     // Hands the elements read since the last flush to be written.
     void flush() {
-        if (batch_.items.empty() && batch_.dimensions.empty())
+        if (batch_.items.empty() && batch_.dimensions.empty() && batch_.spill.empty())
             return;
         batches_.add(std::move(batch_));
         batch_ = EntityBatch();
@@ -343,9 +341,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
         return DECLINED;
     }
-    EntityText text(owner, linetypes, text_style);
-    EntityBatches batches(text, out, dimensions, thread_count());
-    Writer writer(batches, first_handle);
     FILE* spill[2] = {nullptr, nullptr};
     if (!spill_text.empty()) {
         spill[0] = std::fopen(spill_text.c_str(), "wb");
@@ -354,8 +349,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
             return DECLINED;
         }
-        writer.set_spill(spill[0], spill[1]);
     }
+    EntityText text(owner, linetypes, text_style);
+    EntityBatches batches(text, out, dimensions, spill[0], thread_count());
+    Writer writer(batches, first_handle);
+    writer.set_spill(spill[0], spill[1]);
     DumpHead head;
     try {
         JsonCursor json(begin, end);

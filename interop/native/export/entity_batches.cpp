@@ -2,8 +2,10 @@
 
 #include "decline.h"
 
-EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, size_t threads)
-    : text_(text), out_(out), dimensions_(dimensions), limit_(threads < 1 ? 1 : threads) {
+EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, FILE* spill,
+                             size_t threads)
+    : text_(text), out_(out), dimensions_(dimensions), spill_(spill),
+      limit_(threads < 1 ? 1 : threads) {
     writer_ = std::thread([this] { write_in_order(); });
 }
 
@@ -60,6 +62,7 @@ EntityBatches::Made EntityBatches::make(const EntityText& prototype, const Entit
         const EntityBatch::Item& item = batch.items[i];
         text.append(made.text, item.element, item.place, batch.layers[item.layer], item.handle);
     }
+    made.spill = batch.spill;
     return made;
 }
 
@@ -104,4 +107,9 @@ void EntityBatches::write(const Made& made) {
     if (std::fwrite(made.text.data(), 1, made.text.size(), out_) != made.text.size())
         throw Decline("cannot write the entities");
     written_ += made.text.size();
+    for (const auto& [begin, end] : made.spill) {
+        size_t size = static_cast<size_t>(end - begin);
+        if (std::fwrite(begin, 1, size, spill_) != size)
+            throw Decline("cannot write the segments");
+    }
 }
