@@ -226,11 +226,6 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 placed_any = placed_any or bool(boxes)
                 done += len(members)
                 progress.update(done)
-            for picture in pictures:
-                try:
-                    picture.wait()
-                except PictureError as e:
-                    raise ComposeError(f"the picture could not be made ({e})") from None
             if not placed_any:
                 raise ComposeError("nothing could be composed: the plug-in placed no drawing")
             times["export"] = time.perf_counter() - t0
@@ -243,6 +238,14 @@ def run(args, out=sys.stdout, err=sys.stderr):
                     done += plot(lambda page, before=done: progress.update(before + page))
                 times["plot"] = time.perf_counter() - t0
                 progress.finish(times["plot"])
+            # The pictures are drawn meanwhile: what is left of them is waited for last.
+            t0 = time.perf_counter()
+            for picture in pictures:
+                try:
+                    picture.wait()
+                except PictureError as e:
+                    raise ComposeError(f"the picture could not be made ({e})") from None
+            times["picture"] = time.perf_counter() - t0
             written.commit()
     except BaseException:
         end_children(but=(work_folder.watcher.process.pid,))

@@ -11,6 +11,7 @@ import math
 import os
 import re
 import subprocess
+import threading
 
 import cairo
 
@@ -19,6 +20,8 @@ from output_files import open_temporary
 
 # A piece of the SVG below this size is not worth a process of its own.
 PIECE_BYTES = 2 << 20
+# Pieces read back at a time ahead of the one laid on the picture (each 23 MB in memory).
+READ_AHEAD = 4
 # What a run of flat shapes may not hold: elements that others refer to or that group them.
 _STRUCTURE = re.compile(rb"<(g|defs|style|use|symbol|clipPath|mask|pattern|marker|"
                         rb"linearGradient|radialGradient|filter|a|switch|svg)[\s>/]")
@@ -97,24 +100,61 @@ class Picture:
 
     def wait(self):
         """Waits for the rendering and lays the pieces over each other; PictureError when a
-        piece could not be made."""
-        problems = []
-        for _png, process in self.parts:
-            _, problem = process.communicate()
-            if process.returncode != 0:
-                problems.append(problem.decode(errors="replace").strip())
+        piece could not be made. Pieces are read back in threads as their processes end (cairo
+        reads a PNG without holding Python's lock), at most READ_AHEAD of them ahead of the
+        one laid."""
+        if self.parts[0][0] is None:
+            problem = self.parts[0][1].communicate()[1]
+            if self.parts[0][1].returncode != 0:
+                raise PictureError(problem.decode(errors="replace").strip())
+            return
+        done = [None] * len(self.parts)
+        self._laid = 0
+        self._turn = threading.Condition()
+        readers = [threading.Thread(target=self._read_back, args=(number, done), daemon=True)
+                   for number in range(len(self.parts))]
+        for reader in readers:
+            reader.start()
+        problems, errors, painter = [], [], None
+        for number, reader in enumerate(readers):
+            reader.join()
+            problem, surface, error = done[number]
+            done[number] = None
+            if problem is not None:
+                problems.append(problem)
+            elif error is not None:
+                errors.append(error)
+            elif not (problems or errors):
+                if painter is None:
+                    picture, painter = surface, cairo.Context(surface)
+                else:
+                    painter.set_source_surface(surface)
+                    painter.paint()
+            with self._turn:
+                self._laid += 1
+                self._turn.notify_all()
         if problems:
             raise PictureError(problems[0])
-        if self.parts[0][0] is None:
-            return
-        picture = cairo.ImageSurface.create_from_png(self.parts[0][0])
-        painter = cairo.Context(picture)
-        for png, _process in self.parts[1:]:
-            painter.set_source_surface(cairo.ImageSurface.create_from_png(png))
-            painter.paint()
+        if errors:
+            raise errors[0]
         picture.flush()
         with open_temporary(self.png_path, "wb") as png:
             picture.write_to_png(png)
+
+    def _read_back(self, number, done):
+        """Waits for piece number and reads its PNG once its turn is near; done[number]
+        becomes (its renderer's problem or None, its picture, an error met reading it)."""
+        png, process = self.parts[number]
+        try:
+            _, problem = process.communicate()
+            if process.returncode != 0:
+                done[number] = (problem.decode(errors="replace").strip(), None, None)
+                return
+            with self._turn:
+                self._turn.wait_for(lambda: number < self._laid + READ_AHEAD)
+            done[number] = (None, cairo.ImageSurface.create_from_png(png), None)
+        except Exception as e:  # handed to wait(), which raises it
+            done[number] = (None, None, e)
 
     def stop(self):
         """Ends the rendering where it still runs (a run that ends early)."""

@@ -7,20 +7,27 @@ import math
 def segments_box(segments):
     """The extents of the elements' points, circles and arcs as (xmin, ymin, xmax, ymax)."""
     xs, ys = [], []
+    add_x, add_y = xs.append, ys.append
 
     def add(x, y):
-        xs.append(x)
-        ys.append(y)
+        add_x(x)
+        add_y(y)
 
     for segment in segments:
         for element in segment["elements"]:
-            (key, value), = ((k, v) for k, v in element.items() if k != "style")
+            # Its one key but "style"; a plain element (the most) is taken without a search.
+            key = None
+            if len(element) == 1:
+                (key, value), = element.items()
+            if key is None or key == "style":
+                (key, value), = ((k, v) for k, v in element.items() if k != "style")
             if key in ("line", "rectangle") and not isinstance(value[0], list):
-                add(value[0], value[1])
-                add(value[2], value[3])
+                xs.extend((value[0], value[2]))
+                ys.extend((value[1], value[3]))
             elif key in ("polyline", "rectangle"):
                 for x, y in value:
-                    add(x, y)
+                    add_x(x)
+                    add_y(y)
             elif key == "point":
                 add(*value)
             elif key == "circle":

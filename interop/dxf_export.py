@@ -20,7 +20,6 @@ import math
 import multiprocessing
 import os
 import re
-import shutil
 from collections import deque
 
 import ezdxf
@@ -442,13 +441,13 @@ def _export(read, target, workers, name, properties=(), written=None):
                 stream.close()
 
         def write(temporary):
-            with open_temporary(temporary, "w", encoding="ascii", newline="\n") as out:
-                out.write(before)
+            with open_temporary(temporary, "wb") as out:
+                out.write(before.encode("ascii"))
                 if native_path is not None:
                     _copy_inserting(native_path, out, stream.inserted)
-                with open(body_path, encoding="ascii", newline="\n") as f:
-                    shutil.copyfileobj(f, out, 1 << 20)
-                out.write(after)
+                with open(body_path, "rb", buffering=0) as f:
+                    _copy_bytes(f, out)
+                out.write(after.encode("ascii"))
 
         write_atomically(target, write)
     except DrawingRefusal as e:
@@ -461,18 +460,41 @@ def _export(read, target, workers, name, properties=(), written=None):
 
 
 def _copy_inserting(path, out, inserted):
-    """Copies the text file at path to out with texts inserted: (where, text) each, in order."""
-    with open(path, encoding="ascii", newline="\n") as f:
+    """Copies the (ASCII) text file at path to the binary file out with texts inserted: (where,
+    text) each, in order."""
+    with open(path, "rb", buffering=0) as f:
         done = 0
         for at, text in inserted:
-            while done < at:
-                piece = f.read(min(1 << 20, at - done))
-                if not piece:
-                    break
-                out.write(piece)
-                done += len(piece)
-            out.write(text)
-        shutil.copyfileobj(f, out, 1 << 20)
+            if done < at:
+                done += _copy_bytes(f, out, at - done)
+            out.write(text.encode("ascii"))
+        _copy_bytes(f, out)
+
+
+def _copy_bytes(source, out, count=None):
+    """Copies count bytes (all that are left: None) from the unbuffered file source, from where
+    it is, to the end of the binary file out, by the kernel where it can (a sheet's entities
+    are hundreds of MB); returns the bytes copied, fewer at the end of source."""
+    out.flush()
+    copied = 0
+    try:
+        while count is None or copied < count:
+            step = os.copy_file_range(source.fileno(), out.fileno(),
+                                      1 << 30 if count is None else min(1 << 30, count - copied))
+            if step == 0:
+                return copied
+            copied += step
+        return copied
+    except OSError:
+        # Not between these files (another file system, an old kernel): through memory.
+        pass
+    while count is None or copied < count:
+        piece = source.read(1 << 20 if count is None else min(1 << 20, count - copied))
+        if not piece:
+            break
+        out.write(piece)
+        copied += len(piece)
+    return copied
 
 
 # export_file's written when its caller has not run the native tool.

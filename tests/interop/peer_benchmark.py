@@ -91,8 +91,9 @@ def timed(args):
 
 
 def steps(output):
-    """The step times scripts/compose printed: {"import": s, "compose": s, "export": s}."""
-    return {step: float(s) for step, s in re.findall(r"(import|compose|export) ([0-9.]+) s", output)}
+    """The step times scripts/compose printed: {"import": s, "compose": s, "export": s, ...}."""
+    return {step: float(s) for step, s in
+            re.findall(r"(import|compose|export|plot|picture) ([0-9.]+) s", output)}
 
 
 def spread(values):

@@ -6,9 +6,10 @@ import subprocess
 
 import cairo
 import numpy
+import pytest
 
 import compose_picture
-from compose_picture import Picture
+from compose_picture import Picture, PictureError
 
 
 def grey(path):
@@ -40,15 +41,17 @@ def sheet_svg(path):
                 + "\n".join(shapes + closeup) + "\n</svg>\n")
 
 
-def test_a_sheet_with_the_tables_close_up_is_drawn_in_pieces_as_it_is_whole(tmp_path,
-                                                                           monkeypatch):
+@pytest.mark.parametrize("processes,read_ahead", [(4, 4), (7, 1)])
+def test_a_sheet_with_the_tables_close_up_is_drawn_in_pieces_as_it_is_whole(
+        tmp_path, monkeypatch, processes, read_ahead):
     svg = str(tmp_path / "sheet.svg")
     sheet_svg(svg)
     monkeypatch.setattr(compose_picture, "PIECE_BYTES", os.path.getsize(svg) // 8)
+    monkeypatch.setattr(compose_picture, "READ_AHEAD", read_ahead)
     pieces = str(tmp_path / "pieces.png")
     open(pieces, "wb").close()
-    picture = Picture(svg, pieces, 4)
-    assert len(picture.parts) == 4
+    picture = Picture(svg, pieces, processes)
+    assert len(picture.parts) == processes
     picture.wait()
     whole = str(tmp_path / "whole.png")
     with open(whole, "wb") as png:
@@ -60,3 +63,24 @@ def test_a_sheet_with_the_tables_close_up_is_drawn_in_pieces_as_it_is_whole(tmp_
     assert (abs(drawn - expected) > 48).sum() < drawn.size / 10_000
     # The close-up's thin lines are drawn: its style sheet reached the last piece.
     assert drawn[int(drawn.shape[0] * (1500 + 80) / 2000)].min() < 128
+
+
+def test_a_piece_the_renderer_refuses_fails_the_picture_with_its_message(tmp_path, monkeypatch):
+    svg = str(tmp_path / "sheet.svg")
+    sheet_svg(svg)
+    with open(svg, encoding="utf-8") as f:
+        text = f.read()
+    # A shape cut short in the middle of the sheet: its piece is not XML.
+    middle = text.index("\n<line", len(text) // 2)
+    with open(svg, "w", encoding="utf-8") as f:
+        f.write(text[:middle] + '\n<line x1="1" y1="2"' + text[middle:])
+    monkeypatch.setattr(compose_picture, "PIECE_BYTES", os.path.getsize(svg) // 8)
+    monkeypatch.setattr(compose_picture, "READ_AHEAD", 1)
+    pieces = str(tmp_path / "pieces.png")
+    open(pieces, "wb").close()
+    picture = Picture(svg, pieces, 6)
+    with pytest.raises(PictureError) as error:
+        picture.wait()
+    assert str(error.value)
+    assert all(process.poll() is not None for _png, process in picture.parts)
+    assert os.path.getsize(pieces) == 0

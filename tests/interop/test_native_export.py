@@ -146,6 +146,24 @@ def sources_drawing(sources=SOURCES):
     return drawing
 
 
+def batches_drawing():
+    """More elements than the tool makes the text of at a time: segments of many sources, with
+    dimensions among their lines at their starts, middles and ends."""
+    drawing = new_drawing(0.5, 1.0, (420.0, 297.0))
+    dimension = {"dimension": {"kind": 16, "points": [[0, 0], [60, 0], [30, 10]]}}
+    segments = []
+    for i in range(40):
+        elements = [{"line": [i, j, i + 1, j + 0.5], "style": 2 if j % 3 else 0}
+                    for j in range(619 + i)]
+        for at in (0, len(elements) // 2, len(elements)):
+            elements.insert(at, dimension)
+        segments.append({"type": 1, "source": f"C:\\parts\\part-{i % 7}.pls",
+                         "elements": elements})
+    drawing["frames"][0]["segments"] = segments
+    drawing["frames"][1]["segments"] = segments[:3]
+    return drawing
+
+
 TABLE = [(2, {"type": 0, "elements": [{"rectangle": [800, 20, 1100, 80]},
                                       {"line": [800, 50, 1100, 50], "style": 2}]}),
          (2, {"type": 2, "source": "drawing list", "elements": [
@@ -161,6 +179,7 @@ TABLE = [(2, {"type": 0, "elements": [{"rectangle": [800, 20, 1100, 80]},
     ("texts", texts_drawing(), ()),
     ("sources", sources_drawing(), TABLE),
     ("empty", new_drawing(0.25, 2.0, (420.0, 297.0)), TABLE),
+    ("batches", batches_drawing(), TABLE),
 ])
 def test_the_native_export_writes_the_same_file(tmp_path, monkeypatch, name, drawing, added):
     native, python, used = both(saved(drawing, tmp_path / f"{name}.pls"), tmp_path, monkeypatch,

@@ -10,10 +10,12 @@
 // (interop/compose_list.py Sheet): each frame's box and each source's, in frame coordinates.
 // With --spill-*, the segments for the plot (interop/plot_sheets.py, its spill): the text of
 // each segment with a box, and an index of them (the count, the offsets of the texts, their
-// frames and their boxes on paper, column by column). Exits with 3, having printed why on
-// stderr, for a drawing it does not write; the export then writes it in Python.
+// frames and their boxes on paper, column by column). The entities' text is made by a worker
+// thread per core, a batch of elements each (entity_batches.h). Exits with 3, having printed why
+// on stderr, for a drawing it does not write; the export then writes it in Python.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "dump_reader.h"
+#include "entity_batches.h"
 #include "entity_text.h"
 #include "layer_names.h"
 #include "python_repr.h"
@@ -36,12 +39,16 @@
 namespace {
 
 const int DECLINED = 3;
-const size_t FLUSH_AT = 1 << 22;
+// Elements a worker thread makes the text of at a time, and the most worker threads.
+const size_t BATCH_ELEMENTS = 8192;
+const int MAX_THREADS = 16;
 
 class Writer : public DumpVisitor {
 public:
-    Writer(const EntityText& text, FILE* out, FILE* dimensions, unsigned long long first_handle)
-        : text_(text), out_(out), dimensions_(dimensions), handle_(first_handle) {}
+    Writer(EntityBatches& batches, unsigned long long first_handle)
+        : batches_(batches), handle_(first_handle) {
+        batch_.items.reserve(BATCH_ELEMENTS);
+    }
 
     void segment(int frame, const double origin[2], const DumpHead& head,
                  const std::string& source) override {
@@ -80,10 +87,8 @@ public:
         spill_frames_.push_back(static_cast<signed char>(frame_));
         for (int i = 0; i < 4; ++i)
             spill_boxes_[i].push_back(paper[i]);
-        size_t size = static_cast<size_t>(end - begin);
-        if (std::fwrite(begin, 1, size, spill_text_) != size)
-            throw Decline("cannot write the segments");
-        spill_written_ += static_cast<long long>(size);
+        batch_.spill.emplace_back(begin, end);
+        spill_written_ += static_cast<long long>(end - begin);
     }
 
     void set_spill(FILE* text, FILE* index) {
@@ -114,17 +119,20 @@ public:
             dimension(where);
             return;
         }
-        text_.append(buffer_, e, place_, layer_, handle_++);
-        if (buffer_.size() >= FLUSH_AT)
+        if (batch_.layers.empty() || batch_.layers.back() != layer_)
+            batch_.layers.push_back(layer_);
+        batch_.items.push_back({e, place_, batch_.layers.size() - 1, handle_++});
+        if (batch_.items.size() >= BATCH_ELEMENTS)
             flush();
     }
 
+    // Hands the elements read since the last flush to be written.
     void flush() {
-        if (!buffer_.empty() &&
-            std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size())
-            throw Decline("cannot write the entities");
-        written_ += buffer_.size();
-        buffer_.clear();
+        if (batch_.items.empty() && batch_.dimensions.empty() && batch_.spill.empty())
+            return;
+        batches_.add(std::move(batch_));
+        batch_ = EntityBatch();
+        batch_.items.reserve(BATCH_ELEMENTS);
     }
 
     std::string summary(const DumpHead& head) const {
@@ -198,8 +206,8 @@ private:
     }
 
     void dimension(const Where& where) {
-        std::string s = "{\"at\": " + std::to_string(written_ + buffer_.size()) +
-                        ", \"frame\": " + std::to_string(frame_) +
+        // Its place in the text ("at") is put before it when the text is made.
+        std::string s = ", \"frame\": " + std::to_string(frame_) +
                         ", \"segment\": " + std::to_string(where.segment) +
                         ", \"element\": " + std::to_string(where.element) + ", \"origin\": [";
         append_repr(s, place_.ox);
@@ -207,8 +215,7 @@ private:
         append_repr(s, place_.oy);
         s += "], \"layer\": " + json_string(layer_) +
              ", \"text\": " + json_string(std::string(where.begin, where.end)) + "}\n";
-        if (std::fwrite(s.data(), 1, s.size(), dimensions_) != s.size())
-            throw Decline("cannot write the dimensions");
+        batch_.dimensions.emplace_back(batch_.items.size(), std::move(s));
     }
 
     static std::string json_string(const std::string& text) {
@@ -228,11 +235,9 @@ private:
         return s + "\"";
     }
 
-    const EntityText& text_;
-    FILE* out_;
-    FILE* dimensions_;
+    EntityBatches& batches_;
+    EntityBatch batch_;
     unsigned long long handle_;
-    unsigned long long written_ = 0;
     int frame_ = 1;
     double figure_scale_ = 1.0;
     Place place_{0.0, 0.0, 1.0};
@@ -252,8 +257,16 @@ private:
     std::vector<double> spill_boxes_[4];
     std::vector<std::pair<size_t, std::string>> spill_sources_;
     bool any_ = false;
-    std::string buffer_;
 };
+
+// The worker threads for the entities' text: a core each this process may run on.
+size_t thread_count() {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    int count = CPU_COUNT(&cpus);
+    return static_cast<size_t>(count < 1 ? 1 : count > MAX_THREADS ? MAX_THREADS : count);
+}
 
 int usage() {
     std::fputs("usage: dxf-entities DUMP OUT DIMENSIONS --owner H --first-handle H "
@@ -328,8 +341,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
         return DECLINED;
     }
-    EntityText text(owner, linetypes, text_style);
-    Writer writer(text, out, dimensions, first_handle);
     FILE* spill[2] = {nullptr, nullptr};
     if (!spill_text.empty()) {
         spill[0] = std::fopen(spill_text.c_str(), "wb");
@@ -338,13 +349,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dxf-entities: %s: declined: cannot be written\n", target);
             return DECLINED;
         }
-        writer.set_spill(spill[0], spill[1]);
     }
+    EntityText text(owner, linetypes, text_style);
+    EntityBatches batches(text, out, dimensions, spill[0], thread_count());
+    Writer writer(batches, first_handle);
+    writer.set_spill(spill[0], spill[1]);
     DumpHead head;
     try {
         JsonCursor json(begin, end);
         head = read_dump(json, writer);
         writer.flush();
+        batches.finish();
         writer.write_spill_index();
         int closed = std::fclose(out) | std::fclose(dimensions);
         out = dimensions = nullptr;
@@ -356,6 +371,7 @@ int main(int argc, char** argv) {
         if (closed != 0)
             throw Decline("cannot write the entities");
     } catch (const Decline& d) {
+        batches.stop();
         if (out)
             std::fclose(out);
         if (dimensions)

@@ -1,0 +1,115 @@
+#include "entity_batches.h"
+
+#include "decline.h"
+
+EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, FILE* spill,
+                             size_t threads)
+    : text_(text), out_(out), dimensions_(dimensions), spill_(spill),
+      limit_(threads < 1 ? 1 : threads) {
+    writer_ = std::thread([this] { write_in_order(); });
+}
+
+EntityBatches::~EntityBatches() { stop(); }
+
+void EntityBatches::stop() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+            if (fault_.empty())
+                fault_ = "ended early";
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
+}
+
+void EntityBatches::add(EntityBatch batch) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < limit_ || !fault_.empty(); });
+    if (!fault_.empty())
+        throw Decline(fault_);
+    const EntityText& text = text_;
+    queue_.push_back(std::async(std::launch::async, [&text, batch = std::move(batch)] {
+        return make(text, batch);
+    }));
+    changed_.notify_all();
+}
+
+void EntityBatches::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    if (!fault_.empty())
+        throw Decline(fault_);
+}
+
+EntityBatches::Made EntityBatches::make(const EntityText& prototype, const EntityBatch& batch) {
+    // A copy of its own: the text keeps the tags of its last layer.
+    EntityText text(prototype);
+    Made made;
+    made.text.reserve(batch.items.size() * 200);
+    size_t dimension = 0;
+    for (size_t i = 0;; ++i) {
+        for (; dimension < batch.dimensions.size() && batch.dimensions[dimension].first == i;
+             ++dimension)
+            made.dimensions.emplace_back(made.text.size(), batch.dimensions[dimension].second);
+        if (i == batch.items.size())
+            break;
+        const EntityBatch::Item& item = batch.items[i];
+        text.append(made.text, item.element, item.place, batch.layers[item.layer], item.handle);
+    }
+    made.spill = batch.spill;
+    return made;
+}
+
+void EntityBatches::write_in_order() {
+    for (;;) {
+        std::future<Made> next;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !queue_.empty() || closed_; });
+            if (queue_.empty())
+                return;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        changed_.notify_all();
+        try {
+            Made made = next.get();
+            bool failed;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failed = !fault_.empty();
+            }
+            if (!failed)
+                write(made);
+        } catch (const std::exception& d) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (fault_.empty())
+                    fault_ = d.what();
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+void EntityBatches::write(const Made& made) {
+    for (const auto& [at, rest] : made.dimensions) {
+        std::string line = "{\"at\": " + std::to_string(written_ + at) + rest;
+        if (std::fwrite(line.data(), 1, line.size(), dimensions_) != line.size())
+            throw Decline("cannot write the dimensions");
+    }
+    if (std::fwrite(made.text.data(), 1, made.text.size(), out_) != made.text.size())
+        throw Decline("cannot write the entities");
+    written_ += made.text.size();
+    for (const auto& [begin, end] : made.spill) {
+        size_t size = static_cast<size_t>(end - begin);
+        if (std::fwrite(begin, 1, size, spill_) != size)
+            throw Decline("cannot write the segments");
+    }
+}
