@@ -336,21 +336,41 @@ constexpr size_t kPartedListBytes = 8 << 20;
 constexpr size_t kFewestPartBytes = 2 << 20;
 constexpr unsigned kMostParts = 16;
 
-// Where a part of a list of segments may start, at or after from: a line that holds nothing but
-// the indent of the list's first item before an object, as a host-written file puts each segment
-// (a raw line break is never inside a JSON string). The part is found to start at an item, or
-// not, only when the part before it is read up to it. The end of the text when there is none.
-size_t PartStart(std::string_view text, size_t from, std::string_view indent)
+bool Space(char c)
 {
-    for (size_t at = from; at < text.size();) {
-        const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Whether an object that starts at at looks like an item of a list of segments: it follows a
+// comma or the list's bracket, and its first key is one a segment has.
+bool LooksLikeSegment(std::string_view text, size_t at)
+{
+    size_t before = at;
+    while (before > 0 && Space(text[before - 1]))
+        --before;
+    if (before == 0 || (text[before - 1] != ',' && text[before - 1] != '['))
+        return false;
+    size_t key = at + 1;
+    while (key < text.size() && Space(text[key]))
+        ++key;
+    for (std::string_view name : {"\"type\"", "\"elements\"", "\"attributes\"", "\"id\"", "\"transient\"", "\"source\""})
+        if (text.compare(key, name.size(), name) == 0)
+            return true;
+    return false;
+}
+
+// Where a part of a list of segments may start, at or after from: an object that looks like a
+// segment. Whether it is one (and not, say, inside a string) is found when the part before it is
+// read up to it. The end of the text when there is none.
+size_t PartStart(std::string_view text, size_t from)
+{
+    for (size_t at = from; at < text.size(); ++at) {
+        const void* found = std::memchr(text.data() + at, '{', text.size() - at);
         if (!found)
             break;
-        const size_t line = static_cast<size_t>(static_cast<const char*>(found) - text.data()) + 1;
-        if (text.compare(line, indent.size(), indent) == 0 && line + indent.size() < text.size() &&
-            text[line + indent.size()] == '{')
-            return line + indent.size();
-        at = line;
+        at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        if (LooksLikeSegment(text, at))
+            return at;
     }
     return text.size();
 }
@@ -387,11 +407,7 @@ bool ReadPartedList(JsonCursor& r, std::vector<Segment>& out)
 {
     const std::string_view text = r.Text();
     const size_t first = r.ValueOffset();
-    const size_t lineStart = text.rfind('\n', first);
-    if (lineStart == std::string_view::npos || text.size() - first < kPartedListBytes)
-        return false;
-    const std::string_view indent = text.substr(lineStart + 1, first - lineStart - 1);
-    if (indent.find_first_not_of(" \t") != std::string_view::npos)
+    if (text.size() - first < kPartedListBytes)
         return false;
     const unsigned threads = std::max(1u, std::min(kMostParts, std::thread::hardware_concurrency()));
     const size_t parts = std::min<size_t>(threads, (text.size() - first) / kFewestPartBytes);
@@ -400,7 +416,7 @@ bool ReadPartedList(JsonCursor& r, std::vector<Segment>& out)
     std::vector<ListPart> list(parts);
     list[0].start = first;
     for (size_t i = 1; i < parts; ++i)
-        list[i].start = PartStart(text, std::max(list[i - 1].start + 1, first + (text.size() - first) / parts * i), indent);
+        list[i].start = PartStart(text, std::max(list[i - 1].start + 1, first + (text.size() - first) / parts * i));
     const int depth = r.Depth();
     auto limit = [&](size_t i) { return i + 1 < parts ? list[i + 1].start : text.size(); };
     std::vector<std::thread> workers;
