@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -779,6 +780,85 @@ void PutSegment(std::string& out, const Segment& s, bool dump)
     out += s.elements.empty() ? "]}" : "\n          ]}";
 }
 
+// Hands on out when it has grown to a part.
+void HandOnPart(std::string& out, const std::function<bool(std::string_view)>& put)
+{
+    if (out.size() < kPartBytes)
+        return;
+    if (!put(out))
+        throw NotTaken();
+    out.clear();
+}
+
+// The segments from begin to end of a frame's list, each after the line break (and comma) that
+// goes before it.
+void PutSegmentRun(std::string& out, const std::vector<const Segment*>& segments, size_t begin, size_t end, bool dump,
+                   const std::function<bool(std::string_view)>* put)
+{
+    for (size_t i = begin; i < end; ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        PutSegment(out, *segments[i], dump);
+        if (put)
+            HandOnPart(out, *put);
+    }
+}
+
+// The items of a frame's list of segments, handed on in parts. A big list is made in runs of about
+// a part each, as many at once as there are processors (one a thread), and handed on in order: the
+// text is the same, and at most one round of runs is in memory.
+void PutSegments(const std::vector<const Segment*>& segments, bool dump, std::string& out,
+                 const std::function<bool(std::string_view)>& put)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t begin = 0, bytes = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        bytes += (segments[i]->elements.size() + 1) * kBytesPerElement;
+        if (bytes >= kPartBytes || i + 1 == segments.size()) {
+            runs.emplace_back(begin, i + 1);
+            begin = i + 1;
+            bytes = 0;
+        }
+    }
+    const size_t threads = std::max(1u, std::min(kMostParts, std::thread::hardware_concurrency()));
+    if (runs.size() < 2 || threads < 2) {
+        PutSegmentRun(out, segments, 0, segments.size(), dump, &put);
+        return;
+    }
+    if (!put(out))
+        throw NotTaken();
+    out.clear();
+    std::vector<std::string> texts(std::min(threads, runs.size()));
+    std::vector<std::exception_ptr> faults(texts.size());
+    for (size_t round = 0; round < runs.size(); round += texts.size()) {
+        const size_t count = std::min(texts.size(), runs.size() - round);
+        auto make = [&](size_t k) {
+            texts[k].clear();
+            try {
+                PutSegmentRun(texts[k], segments, runs[round + k].first, runs[round + k].second, dump, nullptr);
+            } catch (...) {
+                faults[k] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (size_t k = 1; k < count; ++k) {
+            try {
+                workers.emplace_back(make, k);
+            } catch (const std::system_error&) {
+                make(k);
+            }
+        }
+        make(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (size_t k = 0; k < count; ++k) {
+            if (faults[k])
+                std::rethrow_exception(faults[k]);
+            if (!put(texts[k]))
+                throw NotTaken();
+        }
+    }
+}
+
 } // namespace
 
 bool IsKnownFormatVersion(int version)
@@ -844,22 +924,19 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump,
             out += ", \"origin\": ";
             Put(out, d.origins[static_cast<size_t>(frame - 1)]);
             out += ",\n      \"segments\": [";
-            bool first = true;
             // A dump shows the previews among the permanent segments, in number order.
+            std::vector<const Segment*> segments;
             auto permanent = d.segments.begin();
             auto preview = dump ? d.previews.begin() : d.previews.end();
             while (permanent != d.segments.end() || preview != d.previews.end()) {
                 const bool takePreview = preview != d.previews.end() &&
                                          (permanent == d.segments.end() || preview->first < permanent->first);
                 const Segment& s = takePreview ? (preview++)->second : (permanent++)->second;
-                if (s.frame != frame)
-                    continue;
-                out += first ? "\n" : ",\n";
-                first = false;
-                PutSegment(out, s, dump);
-                if (out.size() >= kPartBytes)
-                    handOn();
+                if (s.frame == frame)
+                    segments.push_back(&s);
             }
+            const bool first = segments.empty();
+            PutSegments(segments, dump, out, put);
             out += first ? "]}" : "\n      ]}";
         }
         out += "\n  ]\n}\n";
