@@ -335,7 +335,9 @@ bool ReadSegmentsUntil(Reader& in, size_t limit, std::vector<Segment>& out)
 // A list of segments of this many bytes or more is read in parts at once, one a thread.
 constexpr size_t kPartedListBytes = 8 << 20;
 constexpr size_t kFewestPartBytes = 2 << 20;
-constexpr unsigned kMostParts = 16;
+// Reading and writing a big list use at most this many threads: more gained nothing under wine,
+// whose heap serialises the allocations of the threads.
+constexpr unsigned kMostThreads = 8;
 
 bool Space(char c)
 {
@@ -410,7 +412,7 @@ bool ReadPartedList(JsonCursor& r, std::vector<Segment>& out)
     const size_t first = r.ValueOffset();
     if (text.size() - first < kPartedListBytes)
         return false;
-    const unsigned threads = std::max(1u, std::min(kMostParts, std::thread::hardware_concurrency()));
+    const unsigned threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
     const size_t parts = std::min<size_t>(threads, (text.size() - first) / kFewestPartBytes);
     if (parts < 2)
         return false;
@@ -819,7 +821,7 @@ void PutSegments(const std::vector<const Segment*>& segments, bool dump, std::st
             bytes = 0;
         }
     }
-    const size_t threads = std::max(1u, std::min(kMostParts, std::thread::hardware_concurrency()));
+    const size_t threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
     if (runs.size() < 2 || threads < 2) {
         PutSegmentRun(out, segments, 0, segments.size(), dump, &put);
         return;
@@ -833,6 +835,7 @@ void PutSegments(const std::vector<const Segment*>& segments, bool dump, std::st
         const size_t count = std::min(texts.size(), runs.size() - round);
         auto make = [&](size_t k) {
             texts[k].clear();
+            texts[k].reserve(kPartBytes + kPartBytes / 4);
             try {
                 PutSegmentRun(texts[k], segments, runs[round + k].first, runs[round + k].second, dump, nullptr);
             } catch (...) {
