@@ -146,15 +146,18 @@ bool OpenDrawingFile(const std::wstring& path, std::string* why)
     Drawing loaded;
     FileOrigin origin;
     FileStamp stamp;
-    bool asRead = StampFile(path, stamp) && stamp.Settled() && TakeAsRead(stamp, loaded, origin);
+    const bool stamped = StampFile(path, stamp);
+    bool asRead = stamped && stamp.Settled() && TakeAsRead(stamp, loaded, origin);
     if (asRead) {
         AsIfParsed(loaded, origin);
     } else {
         // A big file read while a drawing is kept would hold three drawings at once.
         if (stamp.size > kBigFile)
             g_kept.reset();
+        // The stamp was taken before the read, which is all it needs (a stamp costs half a
+        // millisecond under wine, about a quarter of the load of a drawing like real ones).
         std::string text;
-        if (!ReadWholeFile(path, text, &stamp)) {
+        if (!ReadWholeFile(path, text, stamped ? nullptr : &stamp)) {
             if (why)
                 *why = UnreadableReason(path);
             return false;

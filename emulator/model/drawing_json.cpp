@@ -1,10 +1,13 @@
 #include "model/drawing_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <iterator>
-
-#include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
 
 #include "host/VekLib.h"
 #include "model/geometry.h"
@@ -84,11 +87,22 @@ Vec2 PointValue(JsonCursor& r)
     return Vec2{xy[0], xy[1]};
 }
 
+// One reading of text: its cursor and the scratch vectors it reuses.
+//
 // A vector that grows by doubling as it is read leaves a freed block of every size it passed
 // through, and a big drawing leaves hundreds of thousands of them among the blocks it keeps. Under
 // wine's heap the next load of a big drawing then spends most of its time searching among those
 // blocks (a second load took 3 to 10 times the first). So items are read into a scratch vector
 // kept from one vector to the next, and each vector of the drawing is made once at its size.
+struct Reader {
+    explicit Reader(JsonCursor& cursor, bool numbering) : r(cursor), numbered(numbering) {}
+    JsonCursor& r;
+    // Elements are numbered as they are read; else the whole list is numbered once it is read.
+    bool numbered;
+    std::vector<Vec2> points;
+    std::vector<Element> elements;
+};
+
 template <typename T>
 std::vector<T> Sized(std::vector<T>& scratch)
 {
@@ -97,12 +111,12 @@ std::vector<T> Sized(std::vector<T>& scratch)
     return sized;
 }
 
-std::vector<Vec2> Points(JsonCursor& r)
+std::vector<Vec2> Points(Reader& in)
 {
-    static thread_local std::vector<Vec2> scratch;
-    scratch.clear();
-    r.Array([&] { scratch.push_back(PointValue(r)); });
-    return Sized(scratch);
+    JsonCursor& r = in.r;
+    in.points.clear();
+    r.Array([&] { in.points.push_back(PointValue(r)); });
+    return Sized(in.points);
 }
 
 std::wstring Text(JsonCursor& r)
@@ -132,16 +146,17 @@ std::vector<Vec2> RectangleCorners(JsonCursor& r)
     Refuse("a rectangle has two corners or four");
 }
 
-Dimension ReadDimension(JsonCursor& r)
+Dimension ReadDimension(Reader& in)
 {
+    JsonCursor& r = in.r;
     Dimension d;
     bool kind = false, points = false;
-    r.Object([&](const std::string& key) {
+    r.Object([&](std::string_view key) {
         if (key == "kind") {
             d.kind = Integer(r);
             kind = true;
         } else if (key == "points") {
-            d.points = Points(r);
+            d.points = Points(in);
             points = true;
         } else if (key == "mode") {
             d.mode = Integer(r);
@@ -179,7 +194,7 @@ Comment ReadComment(JsonCursor& r)
 {
     Comment c;
     bool kind = false, text = false, at = false;
-    r.Object([&](const std::string& key) {
+    r.Object([&](std::string_view key) {
         if (key == "kind") {
             c.kind = Integer(r);
             if (c.kind < VEK_ELEMENT_COMMENT || c.kind > 39)
@@ -198,7 +213,7 @@ Comment ReadComment(JsonCursor& r)
         } else if (key == "charSize") {
             c.charSize = Numbers<4>(r);
         } else if (key == "fields") {
-            r.Object([&](const std::string& offsetText) {
+            r.Object([&](std::string_view offsetText) {
                 int offset = -1;
                 auto [end, error] =
                     std::from_chars(offsetText.data(), offsetText.data() + offsetText.size(), offset);
@@ -217,8 +232,9 @@ Comment ReadComment(JsonCursor& r)
     return c;
 }
 
-Element ReadElement(JsonCursor& r)
+Element ReadElement(Reader& in)
 {
+    JsonCursor& r = in.r;
     Element e;
     int kinds = 0;
     auto geometry = [&](ElementKind kind, auto values) {
@@ -226,7 +242,7 @@ Element ReadElement(JsonCursor& r)
         std::copy(values.begin(), values.end(), e.g.begin());
         ++kinds;
     };
-    r.Object([&](const std::string& key) {
+    r.Object([&](std::string_view key) {
         if (key == "line") {
             geometry(ElementKind::Line, Numbers<4>(r));
         } else if (key == "circle") {
@@ -241,7 +257,7 @@ Element ReadElement(JsonCursor& r)
             geometry(ElementKind::Point, Numbers<2>(r));
         } else if (key == "polyline") {
             e.kind = ElementKind::Polyline;
-            e.points = Points(r);
+            e.points = Points(in);
             if (e.points.size() < 2)
                 Refuse("a polyline has two or more points");
             ++kinds;
@@ -251,7 +267,7 @@ Element ReadElement(JsonCursor& r)
             ++kinds;
         } else if (key == "dimension") {
             e.kind = ElementKind::Dimension;
-            e.dimension = Boxed<Dimension>(ReadDimension(r));
+            e.dimension = Boxed<Dimension>(ReadDimension(in));
             ++kinds;
         } else if (key == "comment") {
             e.kind = ElementKind::Comment;
@@ -267,15 +283,18 @@ Element ReadElement(JsonCursor& r)
     });
     if (kinds != 1)
         Refuse("an element has exactly one kind");
-    e.id = NewElementId();
+    if (in.numbered)
+        e.id = NewElementId();
     return e;
 }
 
-// A segment; false for a preview segment of a dump, which is not part of the drawing.
-bool ReadSegment(JsonCursor& r, Segment& s)
+// A segment; transient for a preview segment of a dump, which is not part of the drawing.
+Segment ReadSegment(Reader& in)
 {
-    bool type = false, elements = false, transient = false;
-    r.Object([&](const std::string& key) {
+    JsonCursor& r = in.r;
+    Segment s;
+    bool type = false, elements = false;
+    r.Object([&](std::string_view key) {
         if (key == "type") {
             s.type = Integer(r);
             if (s.type < VEK_SEGMENT_FIGURE || s.type > VEK_SEGMENT_COMMENT)
@@ -284,13 +303,12 @@ bool ReadSegment(JsonCursor& r, Segment& s)
         } else if (key == "attributes") {
             r.Array([&] { s.attributes.push_back(Integer(r)); });
         } else if (key == "elements") {
-            static thread_local std::vector<Element> scratch;
-            scratch.clear();
-            r.Array([&] { scratch.push_back(ReadElement(r)); });
-            s.elements = Sized(scratch);
+            in.elements.clear();
+            r.Array([&] { in.elements.push_back(ReadElement(in)); });
+            s.elements = Sized(in.elements);
             elements = true;
         } else if (key == "transient") {
-            transient = r.Boolean();
+            s.transient = r.Boolean();
         } else {
             r.Skip();
         }
@@ -298,26 +316,175 @@ bool ReadSegment(JsonCursor& r, Segment& s)
     if (!type || !elements)
         Refuse("a segment has a type and elements");
     NoteHostWork();
-    return !transient;
+    return s;
 }
 
-void ReadFrame(JsonCursor& r, Drawing& d, bool (&seen)[2])
+// Reads segments from the start of an item of a list of segments, until the list ends (true) or
+// the next item starts at or after limit (false).
+bool ReadSegmentsUntil(Reader& in, size_t limit, std::vector<Segment>& out)
 {
+    for (;;) {
+        out.push_back(ReadSegment(in));
+        if (!in.r.ArrayNext())
+            return true;
+        if (in.r.ValueOffset() >= limit)
+            return false;
+    }
+}
+
+// A list of segments of this many bytes or more is read in parts at once, one a thread.
+constexpr size_t kPartedListBytes = 8 << 20;
+constexpr size_t kFewestPartBytes = 2 << 20;
+// Reading and writing a big list use at most this many threads: more gained nothing under wine,
+// whose heap serialises the allocations of the threads.
+constexpr unsigned kMostThreads = 8;
+
+bool Space(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Whether an object that starts at at looks like an item of a list of segments: it follows a
+// comma or the list's bracket, and its first key is one a segment has.
+bool LooksLikeSegment(std::string_view text, size_t at)
+{
+    size_t before = at;
+    while (before > 0 && Space(text[before - 1]))
+        --before;
+    if (before == 0 || (text[before - 1] != ',' && text[before - 1] != '['))
+        return false;
+    size_t key = at + 1;
+    while (key < text.size() && Space(text[key]))
+        ++key;
+    for (std::string_view name : {"\"type\"", "\"elements\"", "\"attributes\"", "\"id\"", "\"transient\"", "\"source\""})
+        if (text.compare(key, name.size(), name) == 0)
+            return true;
+    return false;
+}
+
+// Where a part of a list of segments may start, at or after from: an object that looks like a
+// segment. Whether it is one (and not, say, inside a string) is found when the part before it is
+// read up to it. The end of the text when there is none.
+size_t PartStart(std::string_view text, size_t from)
+{
+    for (size_t at = from; at < text.size(); ++at) {
+        const void* found = std::memchr(text.data() + at, '{', text.size() - at);
+        if (!found)
+            break;
+        at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        if (LooksLikeSegment(text, at))
+            return at;
+    }
+    return text.size();
+}
+
+// One part of a parted read: the segments from start up to the one that starts at or after the
+// next part's start.
+struct ListPart {
+    size_t start = 0;
+    std::vector<Segment> segments;
+    bool listEnded = false;
+    size_t stop = 0; // where the cursor stopped: the next item, or after the list
+    int depth = 0;   // the cursor's depth there
+    bool failed = false;
+};
+
+void ReadPart(std::string_view text, int depth, size_t limit, ListPart& part)
+{
+    try {
+        JsonCursor cursor(text, part.start, depth);
+        Reader in(cursor, false);
+        part.listEnded = ReadSegmentsUntil(in, limit, part.segments);
+        part.stop = cursor.ValueOffset();
+        part.depth = cursor.Depth();
+    } catch (...) {
+        part.failed = true;
+    }
+}
+
+// Reads a big list of segments in parts at once, from the start of its first item to its end,
+// and moves the main cursor after it. False when that does not work out (a part that does not
+// start at an item, or text that is not a drawing's): the list is then to be read as a whole,
+// which says what is wrong. The elements are not numbered.
+bool ReadPartedList(JsonCursor& r, std::vector<Segment>& out)
+{
+    const std::string_view text = r.Text();
+    const size_t first = r.ValueOffset();
+    if (text.size() - first < kPartedListBytes)
+        return false;
+    const unsigned threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+    const size_t parts = std::min<size_t>(threads, (text.size() - first) / kFewestPartBytes);
+    if (parts < 2)
+        return false;
+    std::vector<ListPart> list(parts);
+    list[0].start = first;
+    for (size_t i = 1; i < parts; ++i)
+        list[i].start = PartStart(text, std::max(list[i - 1].start + 1, first + (text.size() - first) / parts * i));
+    const int depth = r.Depth();
+    auto limit = [&](size_t i) { return i + 1 < parts ? list[i + 1].start : text.size(); };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < parts; ++i) {
+        try {
+            workers.emplace_back(ReadPart, text, depth, limit(i), std::ref(list[i]));
+        } catch (const std::system_error&) {
+            ReadPart(text, depth, limit(i), list[i]);
+        }
+    }
+    ReadPart(text, depth, limit(0), list[0]);
+    for (std::thread& worker : workers)
+        worker.join();
+    // The parts follow on from each other up to the one where the list ends.
+    size_t used = 0;
+    for (; used < parts; ++used) {
+        const ListPart& part = list[used];
+        if (part.failed || (used > 0 && part.start != list[used - 1].stop))
+            return false;
+        if (part.listEnded)
+            break;
+    }
+    if (used == parts)
+        return false;
+    size_t count = 0;
+    for (size_t i = 0; i <= used; ++i)
+        count += list[i].segments.size();
+    out.reserve(out.size() + count);
+    for (size_t i = 0; i <= used; ++i)
+        std::move(list[i].segments.begin(), list[i].segments.end(), std::back_inserter(out));
+    JsonCursor end(text, list[used].stop, list[used].depth);
+    r.Resume(end);
+    return true;
+}
+
+// The segments of a frame's list, in the file's order, previews among them.
+std::vector<Segment> ReadSegments(Reader& in)
+{
+    std::vector<Segment> segments;
+    if (!in.r.ArrayBegin())
+        return segments;
+    if (ReadPartedList(in.r, segments)) {
+        for (Segment& s : segments)
+            for (Element& e : s.elements)
+                e.id = NewElementId();
+        return segments;
+    }
+    ReadSegmentsUntil(in, std::string_view::npos, segments);
+    return segments;
+}
+
+void ReadFrame(Reader& in, Drawing& d, bool (&seen)[2])
+{
+    JsonCursor& r = in.r;
     int frame = 0;
     Vec2 origin;
     std::vector<Segment> segments;
     bool hasSegments = false;
-    r.Object([&](const std::string& key) {
+    r.Object([&](std::string_view key) {
         if (key == "frame") {
             frame = Integer(r);
         } else if (key == "origin") {
             origin = PointValue(r);
         } else if (key == "segments") {
-            r.Array([&] {
-                Segment s;
-                if (ReadSegment(r, s))
-                    segments.push_back(std::move(s));
-            });
+            segments = ReadSegments(in);
             hasSegments = true;
         } else {
             r.Skip();
@@ -332,6 +499,8 @@ void ReadFrame(JsonCursor& r, Drawing& d, bool (&seen)[2])
     seen[frame - 1] = true;
     d.origins[static_cast<size_t>(frame - 1)] = origin;
     for (Segment& s : segments) {
+        if (s.transient)
+            continue;
         s.frame = frame;
         s.id = NewSegmentId();
         int id = s.id;
@@ -339,13 +508,15 @@ void ReadFrame(JsonCursor& r, Drawing& d, bool (&seen)[2])
     }
 }
 
-void ReadDrawing(JsonCursor& r, Drawing& d)
+void ReadDrawing(Reader& in, Drawing& d)
 {
+    JsonCursor& r = in.r;
     bool format = false, version = false, scale = false, frameScale = false, frames = false;
     bool seen[2] = {false, false};
-    r.Object([&](const std::string& key) {
+    r.Object([&](std::string_view key) {
         if (key == "format") {
-            format = r.String() == kFormatName;
+            std::string escaped;
+            format = r.String(escaped) == kFormatName;
         } else if (key == "version") {
             version = IsKnownFormatVersion(Integer(r));
         } else if (key == "scale") {
@@ -360,7 +531,7 @@ void ReadDrawing(JsonCursor& r, Drawing& d)
                 Refuse("a paper size was expected");
             d.paper = Vec2{wh[0], wh[1]};
         } else if (key == "view") {
-            r.Object([&](const std::string& viewKey) {
+            r.Object([&](std::string_view viewKey) {
                 if (viewKey == "display") {
                     d.display = PointValue(r);
                 } else if (viewKey == "zoom") {
@@ -373,7 +544,7 @@ void ReadDrawing(JsonCursor& r, Drawing& d)
                 }
             });
         } else if (key == "frames") {
-            r.Array([&] { ReadFrame(r, d, seen); });
+            r.Array([&] { ReadFrame(in, d, seen); });
             frames = true;
         } else {
             r.Skip();
@@ -396,6 +567,8 @@ struct NotTaken {};
 
 // Text is handed on in parts of about this size.
 constexpr size_t kPartBytes = 4 << 20;
+// About what an element takes in the text, at most, as drawings like real ones go.
+constexpr size_t kBytesPerElement = 128;
 
 // The shortest text that reads back as the same double.
 void Put(std::string& out, double v)
@@ -409,12 +582,37 @@ void Put(std::string& out, double v)
 
 void Put(std::string& out, int v)
 {
-    out += std::to_string(v);
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
 }
 
+// A JSON string of the text: UTF-8, with only the quote, the backslash and control characters
+// escaped (the short escapes where JSON has them, else \u00XX in lower case).
 void Put(std::string& out, const std::wstring& text)
 {
-    out += nlohmann::json(ToUtf8(text)).dump();
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : ToUtf8(text)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 void Put(std::string& out, Vec2 p)
@@ -584,6 +782,86 @@ void PutSegment(std::string& out, const Segment& s, bool dump)
     out += s.elements.empty() ? "]}" : "\n          ]}";
 }
 
+// Hands on out when it has grown to a part.
+void HandOnPart(std::string& out, const std::function<bool(std::string_view)>& put)
+{
+    if (out.size() < kPartBytes)
+        return;
+    if (!put(out))
+        throw NotTaken();
+    out.clear();
+}
+
+// The segments from begin to end of a frame's list, each after the line break (and comma) that
+// goes before it.
+void PutSegmentRun(std::string& out, const std::vector<const Segment*>& segments, size_t begin, size_t end, bool dump,
+                   const std::function<bool(std::string_view)>* put)
+{
+    for (size_t i = begin; i < end; ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        PutSegment(out, *segments[i], dump);
+        if (put)
+            HandOnPart(out, *put);
+    }
+}
+
+// The items of a frame's list of segments, handed on in parts. A big list is made in runs of about
+// a part each, as many at once as there are processors (one a thread), and handed on in order: the
+// text is the same, and at most one round of runs is in memory.
+void PutSegments(const std::vector<const Segment*>& segments, bool dump, std::string& out,
+                 const std::function<bool(std::string_view)>& put)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t begin = 0, bytes = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        bytes += (segments[i]->elements.size() + 1) * kBytesPerElement;
+        if (bytes >= kPartBytes || i + 1 == segments.size()) {
+            runs.emplace_back(begin, i + 1);
+            begin = i + 1;
+            bytes = 0;
+        }
+    }
+    const size_t threads = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
+    if (runs.size() < 2 || threads < 2) {
+        PutSegmentRun(out, segments, 0, segments.size(), dump, &put);
+        return;
+    }
+    if (!put(out))
+        throw NotTaken();
+    out.clear();
+    std::vector<std::string> texts(std::min(threads, runs.size()));
+    std::vector<std::exception_ptr> faults(texts.size());
+    for (size_t round = 0; round < runs.size(); round += texts.size()) {
+        const size_t count = std::min(texts.size(), runs.size() - round);
+        auto make = [&](size_t k) {
+            texts[k].clear();
+            texts[k].reserve(kPartBytes + kPartBytes / 4);
+            try {
+                PutSegmentRun(texts[k], segments, runs[round + k].first, runs[round + k].second, dump, nullptr);
+            } catch (...) {
+                faults[k] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> workers;
+        for (size_t k = 1; k < count; ++k) {
+            try {
+                workers.emplace_back(make, k);
+            } catch (const std::system_error&) {
+                make(k);
+            }
+        }
+        make(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (size_t k = 0; k < count; ++k) {
+            if (faults[k])
+                std::rethrow_exception(faults[k]);
+            if (!put(texts[k]))
+                throw NotTaken();
+        }
+    }
+}
+
 } // namespace
 
 bool IsKnownFormatVersion(int version)
@@ -606,7 +884,12 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump, std::string& tex
 bool WriteDrawingJson(const Drawing& d, int version, bool dump,
                       const std::function<bool(std::string_view)>& put)
 {
+    // Room for the whole text of a small drawing, or a part of a big one, made once.
+    size_t elements = 0;
+    for (const auto& entry : d.segments)
+        elements += entry.second.elements.size();
     std::string out;
+    out.reserve(std::min(kPartBytes + kPartBytes / 4, 4096 + elements * kBytesPerElement));
     auto handOn = [&] {
         if (!put(out))
             throw NotTaken();
@@ -644,22 +927,19 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump,
             out += ", \"origin\": ";
             Put(out, d.origins[static_cast<size_t>(frame - 1)]);
             out += ",\n      \"segments\": [";
-            bool first = true;
             // A dump shows the previews among the permanent segments, in number order.
+            std::vector<const Segment*> segments;
             auto permanent = d.segments.begin();
             auto preview = dump ? d.previews.begin() : d.previews.end();
             while (permanent != d.segments.end() || preview != d.previews.end()) {
                 const bool takePreview = preview != d.previews.end() &&
                                          (permanent == d.segments.end() || preview->first < permanent->first);
                 const Segment& s = takePreview ? (preview++)->second : (permanent++)->second;
-                if (s.frame != frame)
-                    continue;
-                out += first ? "\n" : ",\n";
-                first = false;
-                PutSegment(out, s, dump);
-                if (out.size() >= kPartBytes)
-                    handOn();
+                if (s.frame == frame)
+                    segments.push_back(&s);
             }
+            const bool first = segments.empty();
+            PutSegments(segments, dump, out, put);
             out += first ? "]}" : "\n      ]}";
         }
         out += "\n  ]\n}\n";
@@ -681,7 +961,8 @@ bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why)
     Drawing d;
     try {
         JsonCursor r(body);
-        ReadDrawing(r, d);
+        Reader in(r, true);
+        ReadDrawing(in, d);
     } catch (const JsonError& e) {
         if (why)
             *why = WhatTextIs(body, e.what());

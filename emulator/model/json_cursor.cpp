@@ -15,6 +15,43 @@ bool Digit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether a number of the JSON grammar that double cannot hold is too small for it rather than
+// too large: its decimal magnitude, counted from its first digit that is not a zero, is below
+// zero (the number is about 10 to the power of (magnitude - 1)).
+bool TooSmall(std::string_view number)
+{
+    size_t i = number[0] == '-' ? 1 : 0;
+    bool nonZero = false;
+    long long magnitude = 0;
+    auto digits = [&](bool fraction) {
+        const size_t first = i;
+        for (; i < number.size() && Digit(number[i]); ++i) {
+            if (!nonZero && number[i] != '0') {
+                nonZero = true;
+                magnitude = fraction ? -static_cast<long long>(i - first) : 1;
+            } else if (nonZero && !fraction) {
+                ++magnitude;
+            }
+        }
+    };
+    digits(false);
+    if (i < number.size() && number[i] == '.') {
+        ++i;
+        digits(true);
+    }
+    if (i < number.size()) {
+        ++i; // the e
+        const bool down = number[i] == '-';
+        if (number[i] == '+' || number[i] == '-')
+            ++i;
+        long long exponent = 0;
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1000000000LL);
+        magnitude += down ? -exponent : exponent;
+    }
+    return nonZero && magnitude < 0;
+}
+
 
 } // namespace
 
@@ -58,77 +95,104 @@ JsonCursor::Kind JsonCursor::Peek()
 
 double JsonCursor::Number()
 {
-    if (Peek() != Kind::Number)
-        throw JsonError("a number was expected");
-    // The JSON grammar, stricter than the conversion below. On the way, the decimal magnitude:
-    // the number is about 10 to the power of (magnitude - 1), counted from its first digit that
-    // is not a zero, so that a number beyond double can be told too small or too large.
-    size_t start = at_;
-    size_t i = at_;
-    bool negative = text_[i] == '-';
-    bool nonZero = false;
-    long long magnitude = 0;
-    auto digits = [&](bool fraction) {
-        size_t first = i;
-        for (; i < text_.size() && Digit(text_[i]); ++i) {
-            if (!nonZero && text_[i] != '0') {
-                nonZero = true;
-                magnitude = fraction ? -static_cast<long long>(i - first) : 1;
-            } else if (nonZero && !fraction) {
-                ++magnitude;
-            }
-        }
-        if (i == first)
-            throw JsonError("digits were expected");
-    };
-    if (negative)
-        ++i;
-    if (i < text_.size() && text_[i] == '0')
-        ++i;
-    else
-        digits(false);
-    if (i < text_.size() && text_[i] == '.') {
-        ++i;
-        digits(true);
+    SkipSpace();
+    // The JSON grammar, stricter than the conversion below.
+    const char* const begin = text_.data() + at_;
+    const char* const end = text_.data() + text_.size();
+    const char* p = begin;
+    if (p < end && *p == '-')
+        ++p;
+    if (p == end || !Digit(*p)) {
+        if (p == begin && Peek() != Kind::Number)
+            throw JsonError("a number was expected");
+        throw JsonError("digits were expected");
     }
-    if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
-        ++i;
-        bool down = i < text_.size() && text_[i] == '-';
-        if (i < text_.size() && (text_[i] == '+' || text_[i] == '-'))
-            ++i;
-        size_t first = i;
-        long long exponent = 0;
-        for (; i < text_.size() && Digit(text_[i]); ++i)
-            exponent = std::min(exponent * 10 + (text_[i] - '0'), 1000000000LL);
-        if (i == first)
+    if (*p == '0')
+        ++p;
+    else
+        while (p < end && Digit(*p))
+            ++p;
+    if (p < end && *p == '.') {
+        const char* first = ++p;
+        while (p < end && Digit(*p))
+            ++p;
+        if (p == first)
             throw JsonError("digits were expected");
-        magnitude += down ? -exponent : exponent;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* first = p;
+        while (p < end && Digit(*p))
+            ++p;
+        if (p == first)
+            throw JsonError("digits were expected");
     }
     double value = 0.0;
-    auto [end, error] = std::from_chars(text_.data() + start, text_.data() + i, value);
-    if (error == std::errc::result_out_of_range && nonZero && magnitude < 0)
-        value = negative ? -0.0 : 0.0;
-    else if (error != std::errc() || end != text_.data() + i || !std::isfinite(value))
+    auto [stop, error] = std::from_chars(begin, p, value);
+    if (error == std::errc::result_out_of_range && TooSmall(std::string_view(begin, static_cast<size_t>(p - begin))))
+        value = *begin == '-' ? -0.0 : 0.0;
+    else if (error != std::errc() || stop != p || !std::isfinite(value))
         throw JsonError("the number is beyond double");
-    at_ = i;
+    at_ = static_cast<size_t>(p - text_.data());
     return value;
 }
 
 std::string JsonCursor::String()
 {
-    SkipSpace();
-    Expect('"');
     std::string out;
+    SkipSpace();
+    Escaped(out);
+    return out;
+}
+
+std::string_view JsonCursor::String(std::string& out)
+{
+    SkipSpace();
+    if (at_ < text_.size() && text_[at_] == '"') {
+        const size_t first = at_ + 1;
+        for (size_t i = first; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '"') {
+                at_ = i + 1;
+                return text_.substr(first, i - first);
+            }
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20)
+                break;
+        }
+    }
+    out.clear();
+    Escaped(out);
+    return out;
+}
+
+std::string_view JsonCursor::Key()
+{
+    std::string escaped;
+    std::string_view key = String(escaped);
+    if (key.data() != escaped.data())
+        return key;
+    escapedKeys_.push_back(std::move(escaped));
+    return escapedKeys_.back();
+}
+
+void JsonCursor::Escaped(std::string& out)
+{
+    Expect('"');
     for (;;) {
+        // A run of plain characters at once.
+        size_t run = at_;
+        while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
+               static_cast<unsigned char>(text_[run]) >= 0x20)
+            ++run;
+        out.append(text_.data() + at_, run - at_);
+        at_ = run;
         char c = Take();
         if (c == '"')
-            return out;
+            return;
         if (static_cast<unsigned char>(c) < 0x20)
             throw JsonError("a control character in a string");
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
         switch (Take()) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
@@ -178,9 +242,13 @@ void JsonCursor::Null()
 void JsonCursor::Skip()
 {
     switch (Peek()) {
-    case Kind::Object: Object([this](const std::string&) { Skip(); }); break;
+    case Kind::Object: Object([this](std::string_view) { Skip(); }); break;
     case Kind::Array: Array([this] { Skip(); }); break;
-    case Kind::String: String(); break;
+    case Kind::String: {
+        std::string escaped;
+        String(escaped);
+        break;
+    }
     case Kind::Number: Number(); break;
     case Kind::Boolean: Boolean(); break;
     case Kind::Null: Null(); break;
@@ -255,10 +323,20 @@ void JsonCursor::Word(std::string_view word)
 
 void JsonCursor::CheckKeys(size_t first)
 {
+    // The few keys of an object are compared pair by pair; the many of a big one sorted.
+    constexpr size_t kFewKeys = 16;
     auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::sort(begin, keys_.end());
-    bool twice = std::adjacent_find(begin, keys_.end()) != keys_.end();
+    bool twice = false;
+    if (keys_.size() - first <= kFewKeys) {
+        for (auto a = begin; a != keys_.end() && !twice; ++a)
+            twice = std::find(a + 1, keys_.end(), *a) != keys_.end();
+    } else {
+        std::sort(begin, keys_.end());
+        twice = std::adjacent_find(begin, keys_.end()) != keys_.end();
+    }
     keys_.erase(begin, keys_.end());
+    if (keys_.empty())
+        escapedKeys_.clear();
     if (twice)
         throw JsonError("a key is given twice");
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -484,5 +485,84 @@ TEST(DrawingFiles, OpeningAFileAgainGivesWhatItHoldsNow)
         // Reading and parsing the file counts a part of work for each segment at least.
         if (c.reread) EXPECT_GE(read, 60);
         else EXPECT_LT(read, 10);
+    }
+}
+
+// A big drawing file is read in parts at once, each part from where a segment seems to start; what
+// it gives must be what a whole read gives, also when objects that look like segments sit where
+// the parts are looked for, and a fault anywhere refuses the file as a whole read would.
+TEST(DrawingFiles, BigDrawingsReadAsAWhole)
+{
+    TestFolder folder;
+    constexpr int kSegments = 2000;
+    constexpr int kLines = 80;
+    auto big = [&](bool lookalikes) {
+        Json d = EmptyDrawing();
+        for (int s = 0; s < kSegments; ++s) {
+            Json elements = Json::array();
+            for (int i = 0; i < kLines; ++i) {
+                Json line = Line(s + i / 7.0, s / 3.0, -i / 11.0, s * 1e-5 + i);
+                if (lookalikes)
+                    line["tags"] = {{{"type", 0}, {"elements", Json::array()}}};
+                elements.push_back(line);
+            }
+            if (s % 97 == 0)
+                elements.push_back(Comment("{\"type\": 0, \"elements\": []}, {", s, 0));
+            AddSegment(d, 1, s % 3, elements, {s});
+        }
+        AddSegment(d, 2, 0, {Line(1, 2, 3, 4)});
+        return d;
+    };
+    // Frame and order of the segments, their types, attributes and geometry.
+    auto content = [](const Json& dump) {
+        Json segments = Json::array();
+        for (const Json& s : DumpSegments(dump)) {
+            Json elements = Json::array();
+            for (const Json& e : s["elements"])
+                elements.push_back(e.contains("line") ? e["line"] : e["comment"]["text"]);
+            segments.push_back({s["frame"], s["type"], s.value("attributes", Json::array()), elements});
+        }
+        return segments;
+    };
+    // Elements are numbered in the file's order (the search walks them in the drawing's order).
+    auto numberedInOrder = [] {
+        static std::vector<int> numbers;
+        numbers.clear();
+        VekSgmSearchSegment(0, [](int element) {
+            numbers.push_back(element);
+            return 0;
+        }, 0);
+        return numbers.size() == kSegments * kLines + (kSegments + 96) / 97 &&
+               std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int>()) == numbers.end();
+    };
+
+    for (bool lookalikes : {false, true}) {
+        const Json drawing = big(lookalikes);
+        const std::string text = drawing.dump();
+        ASSERT_GT(text.size(), 8u << 20);
+        const std::wstring path = folder.File(L"big.pls");
+        OpenDrawing(path, drawing);
+        const Json read = content(DumpDrawing());
+        EXPECT_TRUE(read == content(drawing)) << lookalikes;
+        EXPECT_TRUE(numberedInOrder()) << lookalikes;
+
+        // As the host writes it, one segment a line.
+        const std::wstring saved = folder.File(L"saved.pls");
+        ASSERT_EQ(VekFilSaveCadDrawing(saved.c_str(), 0), 0);
+        VekHostNewDrawing();
+        ASSERT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+        EXPECT_TRUE(content(DumpDrawing()) == read) << lookalikes;
+        EXPECT_TRUE(numberedInOrder()) << lookalikes;
+
+        // A fault late in the file, far from where reading began.
+        const Json before = DumpDrawing();
+        std::string broken = text;
+        const size_t late = broken.find("\"line\":[", broken.size() * 7 / 8);
+        ASSERT_NE(late, std::string::npos);
+        broken.insert(late + 8, "\"0\",");
+        std::ofstream(path.c_str(), std::ios::binary) << broken;
+        EXPECT_EQ(VekHostOpenDrawing(path.c_str()), -1) << lookalikes;
+        EXPECT_EQ(std::wstring(VekHostOpenFailure()), L"a number was expected") << lookalikes;
+        EXPECT_EQ(DumpDrawing(), before) << lookalikes;
     }
 }

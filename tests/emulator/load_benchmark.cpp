@@ -120,6 +120,9 @@ int wmain(int argc, wchar_t** argv)
         DeleteFileW(copy.c_str());
     }
     if (!Open(sheet)) return 1;
+    const std::wstring saved = folder + L"\\saved.pls";
+    const double save = Timed("save a copy", [&] { return VekFilSaveCadDrawingAsTmpFile(saved.c_str()) == VEK_OK; });
+    DeleteFileW(saved.c_str());
 
     // A batch of three with the sheet open, as the batch command runs it.
     g_tempFolder = workspace.c_str();
@@ -148,6 +151,7 @@ int wmain(int argc, wchar_t** argv)
     Row("open a new copy of the sheet, read and parsed (1st)", parsed[0]);
     Row("open a new copy of the sheet, read and parsed (2nd)", parsed[1]);
     Row("open a new copy of the sheet, read and parsed (3rd)", parsed[2]);
+    Row("save a copy of the sheet (made, written, flushed)", save);
     Row("batch start: preparation pass over 3 drawings", pass);
     Row("batch start: restore of the sheet (a load)", restore);
     std::printf("  %-58s %8.0f MB\n", "peak private bytes", PeakMegabytes());
