@@ -130,12 +130,6 @@ std::string UnreadableReason(const std::wstring& path)
 
 } // namespace
 
-bool LoadDrawingFile(const std::wstring& path, Drawing& out)
-{
-    std::string text;
-    return !path.empty() && ReadWholeFile(path, text) && ParseDrawingJson(text, out);
-}
-
 bool OpenDrawingFile(const std::wstring& path, std::string* why)
 {
     if (path.empty()) {

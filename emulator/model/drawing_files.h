@@ -7,9 +7,6 @@
 
 namespace model {
 
-// Reads a drawing file into a new drawing; false (out unchanged) when it cannot be loaded.
-bool LoadDrawingFile(const std::wstring& path, Drawing& out);
-
 // Makes the file the open drawing: its path is path, frame 1 current, nothing modified. False
 // when it cannot be loaded; the open drawing is then exactly as it was, and why (when given)
 // says what kept the file from opening.

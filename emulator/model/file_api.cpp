@@ -6,6 +6,7 @@
 #include "model/drawing_files.h"
 #include "model/drawing_json.h"
 #include "model/geometry.h"
+#include "model/insert_source.h"
 
 using model::Open;
 
@@ -78,22 +79,17 @@ VEKAPI int VekFilInsertCadDrawing2(const wchar_t* path, VekPoint point, double a
     if (!path || !model::ValidList(list) || !std::isfinite(point.x) || !std::isfinite(point.y) ||
         !std::isfinite(angle))
         return VEK_FAILURE;
-    model::Drawing source;
-    if (!model::LoadDrawingFile(path, source))
+    std::vector<model::Segment> copies;
+    if (!model::TakeFileSegments(path, Open().currentFrame, copies))
         return VEK_FAILURE;
 
     // The file's own coordinate origin lands on the point; frame origins play no part.
     const model::Similarity move{{0.0, 0.0}, {point.x, point.y}, angle, 1.0};
-    const int frame = Open().currentFrame;
-    std::vector<model::Segment> copies;
-    for (auto& [id, segment] : source.segments) {
-        if (segment.frame != frame)
-            continue;
+    for (model::Segment& segment : copies) {
         for (model::Element& element : segment.elements)
             if (!model::TransformElement(element, move))
                 return VEK_FAILURE;
         segment.source = std::wstring(path);
-        copies.push_back(std::move(segment));
     }
 
     std::vector<int>& inserted = model::ResultList(list);

@@ -566,3 +566,66 @@ TEST(DrawingFiles, BigDrawingsReadAsAWhole)
         EXPECT_EQ(DumpDrawing(), before) << lookalikes;
     }
 }
+
+TEST(DrawingFiles, InsertingFrameByFrameGivesWhatTheFileHoldsNow)
+{
+    TestFolder folder;
+    Json drawing = EmptyDrawing();
+    for (int s = 0; s < 60; ++s) AddSegment(drawing, 1, 0, {Line(s, 0, s + 0.5, 123.5)});
+    for (int s = 0; s < 60; ++s) AddSegment(drawing, 2, 0, {Line(s, 0, s + 0.5, 223.5)});
+    const std::string text = drawing.dump();
+    std::string other = text;
+    other.replace(other.find("223.5"), 5, "224.5"); // the same size, another title
+
+    struct Case {
+        const char* what;
+        void (*between)(const std::wstring& file, const std::string& other);
+        bool reread; // the title's insertion must read the file again
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::wstring&, const std::string&) {}, false},
+        {"rewritten in place, same size",
+         [](const std::wstring& file, const std::string& other) {
+             HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             DWORD done = 0;
+             WriteFile(h, other.data(), static_cast<DWORD>(other.size()), &done, nullptr);
+             CloseHandle(h);
+         },
+         true},
+        {"replaced by a copy that keeps its times",
+         [](const std::wstring& file, const std::string&) {
+             CopyFileW((file + L".same-size").c_str(), file.c_str(), FALSE);
+         },
+         true},
+    };
+    // The files must be older than the grain of file times before the host can trust them.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::wstring file = folder.File(L"a" + std::to_wstring(i) + L".pls");
+        std::ofstream(file.c_str(), std::ios::binary) << text;
+        std::ofstream((file + L".same-size").c_str(), std::ios::binary) << other;
+    }
+    Sleep(2500);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::wstring file = folder.File(L"a" + std::to_wstring(i) + L".pls");
+        VekHostNewDrawing();
+        VekEnvSetFrame(1);
+        ASSERT_EQ(VekFilInsertCadDrawing2(file.c_str(), {10.0, 0.0}, 0.0, 3, 0), 0);
+        c.between(file, other);
+        VekEnvSetFrame(2);
+        const long work = VekHostWorkCount();
+        ASSERT_EQ(VekFilInsertCadDrawing2(file.c_str(), {20.0, 0.0}, 0.0, 4, 0), 0);
+        const long read = VekHostWorkCount() - work;
+        const std::vector<Json> title = DumpSegments(DumpDrawing(), 2);
+        ASSERT_EQ(title.size(), 60u);
+        EXPECT_EQ(title.front()["elements"][0]["line"],
+                  Json::array({20.0, 0.0, 20.5, c.reread ? 224.5 : 223.5}));
+        EXPECT_EQ(title.back()["elements"][0]["line"], Json::array({79.0, 0.0, 79.5, 223.5}));
+        EXPECT_EQ(DumpSegments(DumpDrawing(), 1).size(), 60u);
+        // Reading and parsing the file counts a part of work for each segment at least.
+        if (c.reread) EXPECT_GE(read, 60);
+        else EXPECT_LT(read, 60);
+    }
+}

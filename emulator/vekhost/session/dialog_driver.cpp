@@ -184,26 +184,26 @@ std::wstring TextOf(HWND window)
     return text;
 }
 
-// The visible dialog boxes of this process that match.
+// The visible dialog boxes of this process that match, top first. Only dialog boxes are looked at:
+// the system lists the windows of that class, where a walk over all windows asks after each one.
+// A walk cut short by the window it stood at closing is made again.
 std::vector<HWND> ProcessDialogs(const std::function<bool(HWND)>& match)
 {
-    struct Search {
-        const std::function<bool(HWND)>* match;
-        std::vector<HWND> found;
-    } search = {&match, {}};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
+    std::vector<HWND> found;
+    for (bool cut = true; cut;) {
+        cut = false;
+        found.clear();
+        for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); window != nullptr;) {
             DWORD process = 0;
             GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
-                (*s->match)(window)) {
-                s->found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) && match(window))
+                found.push_back(window);
+            HWND next = FindWindowExW(nullptr, window, L"#32770", nullptr);
+            cut = next == nullptr && !IsWindow(window);
+            window = next;
+        }
+    }
+    return found;
 }
 
 // The file-open dialog that the composition dialog opened: owned by it, or by no window when the
