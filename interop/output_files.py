@@ -41,7 +41,8 @@ def check_target(path):
 
 def remove_stale(target):
     """Removes the temporary files of target that processes which no longer run left; links
-    among them are removed themselves, never followed."""
+    among them are removed themselves, never followed. Target's old content that such a process
+    had moved aside while target is missing is put back in its place."""
     folder, base = os.path.split(os.path.abspath(target))
     try:
         entries = list(os.scandir(folder))
@@ -54,7 +55,11 @@ def remove_stale(target):
         found = _TEMPORARY.fullmatch(name, len(base))
         if found and not is_alive(found.group(1)):
             try:
-                os.unlink(entry.path)
+                if found.group(2) == ".old" and not os.path.lexists(target):
+                    # Killed while target's old content was moved aside: it goes back.
+                    os.replace(entry.path, target)
+                else:
+                    os.unlink(entry.path)
             except FileNotFoundError:
                 pass
 
@@ -89,6 +94,17 @@ def remove(path):
         os.unlink(path)
     except FileNotFoundError:
         pass
+
+
+def _keep_old(target, old):
+    """Keeps target's content under the temporary name old until the new content is in place: a
+    second link to it where the file system has links, so that target is there all the time (a
+    run killed before its new content is in place leaves it as it was); else target is moved."""
+    try:
+        os.unlink(old)
+        os.link(target, old, follow_symlinks=False)
+    except OSError:
+        os.replace(target, old)
 
 
 def write_atomically(path, write):
@@ -130,7 +146,7 @@ class Outputs:
                 if os.path.lexists(target):
                     old = create_temporary(target, "old")
                     try:
-                        os.replace(target, old)
+                        _keep_old(target, old)
                     except BaseException:
                         remove(old)
                         raise
@@ -142,6 +158,7 @@ class Outputs:
                     remove(target)
                 else:
                     os.replace(old, target)
+                    remove(old)  # still there when it was a link to target itself
             raise
         for _target, old in done:
             if old is not None:

@@ -11,6 +11,7 @@ import pytest
 
 from conftest import DXF_COMMAND, run_dxf
 from drawing_file import new_drawing, read_drawing, save_drawing
+import output_files
 from output_files import OutputError, Outputs
 from run_watch import marked_environment, processes_of, wait_until
 
@@ -196,6 +197,42 @@ def test_outputs_are_put_in_place_together_or_not_at_all(tmp_path):
     assert [t.read_text() for t in targets[:2]] == ["old out.dxf\n", "old out.csv\n"]
     assert listing(tmp_path) == ["out.csv", "out.dxf", "out.png"]
     assert listing(targets[2]) == ["inside"]
+
+
+KILLED_IN_COMMIT = """
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import output_files
+replace = os.replace
+def killed_before_the_new_content_is_in(source, target):
+    if source.endswith(".tmp") and not source.endswith(".old.tmp"):
+        os._exit(9)
+    replace(source, target)
+os.replace = killed_before_the_new_content_is_in
+if sys.argv[3] == "no links":
+    def no_links(*_args, **_options):
+        raise OSError(1, "no links on this file system")
+    os.link = no_links
+output_files.write_atomically(sys.argv[2], lambda path: open(path, "w").write("new\\n"))
+"""
+
+
+@pytest.mark.parametrize("file_system", ["links", "no links"])
+def test_a_run_killed_as_it_puts_its_output_in_place_loses_nothing(tmp_path, file_system):
+    """Killed after the target's old content is set aside and before the new one is in place:
+    the target keeps its old content (where the file system has no links, the next run puts it
+    back), and the next run puts its own in place and leaves nothing else."""
+    target = tmp_path / "out.dxf"
+    target.write_text("old\n")
+    run = subprocess.run(["/usr/bin/python3", "-c", KILLED_IN_COMMIT,
+                          os.path.dirname(output_files.__file__), str(target), file_system])
+    assert run.returncode == 9
+    output_files.remove_stale(target)
+    assert target.read_text() == "old\n"
+    assert listing(tmp_path) == ["out.dxf"]
+    output_files.write_atomically(target, lambda path: open(path, "w").write("new\n"))
+    assert target.read_text() == "new\n"
+    assert listing(tmp_path) == ["out.dxf"]
 
 
 def big_drawing(path, count):

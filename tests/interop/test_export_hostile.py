@@ -274,6 +274,18 @@ def alive(pid):
     return stat[stat.rfind(b")") + 2:][:1] not in (b"Z", b"X")
 
 
+def written(temporaries):
+    """Whether one of the export's temporary files (not the target's old content, set aside as
+    the new one is put in place) has content; they come and go as it runs."""
+    for path in temporaries:
+        try:
+            if not path.name.endswith(".old.tmp") and path.stat().st_size > 0:
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
 @pytest.mark.parametrize("pattern", ["out.dxf.*.entities.tmp", "out.dxf.*[0-9a-f].tmp"])
 def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path, pattern):
     """Killed while it writes its entities, and while it writes the whole file: the export is
@@ -287,8 +299,7 @@ def test_a_killed_export_leaves_the_target_whole_and_the_next_cleans_up(tmp_path
         target.write_text("the file that was there\n")
         process = subprocess.Popen([DXF_COMMAND, "export", str(source), str(target)],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: process.poll() is not None or
-                   any(p.stat().st_size > 0 for p in tmp_path.glob(pattern)), 300)
+        wait_until(lambda: process.poll() is not None or written(tmp_path.glob(pattern)), 300)
         if process.poll() is None:
             process.send_signal(signal.SIGSTOP)
             if process.poll() is None:
