@@ -30,11 +30,19 @@ def _upright(angle):
 
 
 class Painter:
-    """Paints segments on a cairo context, stroking runs of lines of one pen as one path."""
+    """Paints segments on a cairo context, stroking runs of lines of one pen as one path.
 
-    def __init__(self, ctx):
+    line: every line this wide (mm) in place of the host's widths; batch: the most shapes
+    stroked as one path (None: a pen's whole run). A picture strokes each shape alone, as an
+    SVG renderer strokes each element, so that where lines cross the ink is as dark as there;
+    cairo also rasterises many small paths much faster than one long one of round joins."""
+
+    def __init__(self, ctx, line=None, batch=None):
         self.ctx = ctx
         self.pen = None
+        self.line = line
+        self.batch = batch
+        self.shapes = 0
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.set_line_join(cairo.LINE_JOIN_ROUND)
         self.face = cairo.ToyFontFace(FONT)
@@ -43,20 +51,25 @@ class Painter:
         ctx.set_font_face(self.face)
 
     def _use(self, colour, width, style):
-        pen = (colour, width, DASHES.get(style))
+        pen = (colour, self.line or width, DASHES.get(style))
         if pen != self.pen:
             self.flush()
             ctx = self.ctx
             ctx.set_source_rgb(*colour)
-            ctx.set_line_width(width)
+            ctx.set_line_width(pen[1])
             ctx.set_dash(pen[2] or [])
             self.pen = pen
+        elif self.shapes == self.batch:
+            self.ctx.stroke()
+            self.shapes = 0
+        self.shapes += 1
 
     def flush(self):
         """Strokes the path gathered so far."""
         if self.pen is not None:
             self.ctx.stroke()
             self.pen = None
+            self.shapes = 0
 
     def segment(self, segment, origin, k):
         """Paints a segment's elements; a point c of its frame lies at (origin + c) * k."""
