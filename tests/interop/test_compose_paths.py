@@ -82,7 +82,7 @@ def test_a_failed_third_output_leaves_the_earlier_outputs_as_they_were(tmp_path)
     out.mkdir()
     for name in ("sheet.dxf", "sheet.csv", "sheet.png"):
         (out / name).write_text(f"the earlier {name}\n")
-    # cairo refuses the memory of the picture's parts, as when it runs out of it.
+    # cairo refuses the memory of a part's layer, as when it runs out of it.
     tools = tmp_path / "tools"
     tools.mkdir()
     (tools / "sitecustomize.py").write_text(

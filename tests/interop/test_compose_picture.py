@@ -56,6 +56,7 @@ def drawn(tmp_path, name, processes):
         spill.close()
     parts, view = len(picture.parts), picture.view
     picture.wait()
+    assert not picture.process.is_alive()
     return grey(png), parts, view
 
 
@@ -95,11 +96,11 @@ def test_a_part_that_cannot_be_drawn_fails_the_picture_with_why(tmp_path, monkey
         picture = Picture.sheet(spill, str(png), TABLE, ROWS, 4)
     finally:
         spill.close()
-    processes = [process for process, _r, _m in picture.parts]
+    assert len(picture.parts) == 4
     with pytest.raises(PictureError) as error:
         picture.wait()
     assert str(error.value)
-    assert all(not process.is_alive() for process in processes)
+    assert not picture.process.is_alive()
     assert os.path.getsize(png) == 0
 
 
