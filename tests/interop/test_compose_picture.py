@@ -76,7 +76,7 @@ def test_a_sheet_drawn_in_parts_is_the_picture_of_it_drawn_whole(tmp_path, monke
 
     # The title frame's top edge (180 mm up on paper), 0.18 mm wide, is a pixel and a half wide
     # on a sheet 1,600 mm long: dark all along.
-    (left, top), (right, _top) = pixel(100.0, 180.0), pixel(1500.0, 180.0)
+    (left, top), right = pixel(100.0, 180.0), pixel(1500.0, 180.0)[0]
     assert whole[top - 2:top + 3, left:right].min(axis=0).max() < 100
     # The table's close-up below the sheet: ink across its width, enlarged.
     below = whole[pixel(0.0, -215.0)[1]:]
@@ -84,7 +84,7 @@ def test_a_sheet_drawn_in_parts_is_the_picture_of_it_drawn_whole(tmp_path, monke
     assert inked.size and inked.max() - inked.min() > 2400 / 2
 
 
-def test_a_part_that_cannot_be_drawn_fails_the_picture_with_why(tmp_path, monkeypatch):
+def test_a_part_that_cannot_be_drawn_fails_the_picture_with_its_reason(tmp_path, monkeypatch):
     monkeypatch.setattr(compose_picture, "PART_BYTES", 1)
     spill = sheet_spill()
     # A segment's text cut short in the middle of the sheet.
