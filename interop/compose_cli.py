@@ -19,22 +19,21 @@ import time
 from compose_frame import SHEETS
 from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gather, open_sheet,
                             prepare_all)
-from compose_list import (Sheet, add_table_to_svg, placed_boxes, rows, table_box,
-                          table_segments, write_csv, write_overview_svg)
+from compose_list import Sheet, placed_boxes, rows, table_box, table_segments, write_csv
 from compose_picture import Picture, PictureError
 from compose_session import BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError
 from dxf_export import export_file, native_written
 from dxf_options import OneLineParser, add_units_options, parse_scale
 from output_files import OutputError, Outputs, check_target
-from plot_sheets import plot_composed, spill_written
+from plot_sheets import plot_composed, spill_file, spill_written
 from run_guard import (Interrupted, WorkFolder, check_interrupted, end_children,
                        handle_signals)
 
 # The plug-in composes at most this many drawings into one sheet.
 SHEET_LIMIT = 999
 # A sheet of more elements is pictured as the outlines of its drawings: in a picture of 2400
-# pixels their lines would be a blur, and drawing them costs the host and rsvg-convert minutes.
+# pixels their lines would be a blur.
 PICTURE_ELEMENTS = 500_000
 
 
@@ -146,14 +145,13 @@ def _compose(work, items, layout, policy, progress):
         opened_items = [item for sheet in sheets for item in sheet if item.kind == "drawing"]
         opened = [os.path.relpath(item.target, work) for item in opened_items]
         total = sum(len(sheet) for sheet in sheets)
-        drawn = {number for number, sheet in enumerate(sheets, 1)
-                 if sum(item.elements for item in sheet) <= PICTURE_ELEMENTS}
         progress.start("compose", total)
         try:
+            # The picture is drawn from the dump, so the host draws none.
             dumps = run_session(work, relative, layout, policy, opened,
                                 lambda prepared, placed:
                                 progress.update((prepared + placed) // 2),
-                                drawn)
+                                set())
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
@@ -274,12 +272,13 @@ def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
     else None. The dump is read once, by the native tool where it takes it (dxf_export's
     native_written): for the list, the DXF and the plot."""
     spill = None
-    if ".pdf" in temporaries:
+    whole = sum(item.elements for item in listed if item.composable) <= PICTURE_ELEMENTS
+    if ".pdf" in temporaries or whole:
         spill = (os.path.join(work, f"sheet-{number}.segments"),
                  os.path.join(work, f"sheet-{number}.index"))
     with native_written(dump_path, temporaries[".dxf"], spill) as written:
-        boxes, table_rows, sheet = _list_and_dxf(work, number, dump_path, listed, paths,
-                                                 temporaries, pictures, written)
+        boxes, table_rows, sheet = _list_and_dxf(dump_path, listed, paths, temporaries,
+                                                 pictures, written, spill if whole else None)
     if ".pdf" not in temporaries:
         return boxes, None
 
@@ -292,19 +291,25 @@ def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
     return boxes, plot
 
 
-def _list_and_dxf(work, number, dump_path, listed, paths, temporaries, pictures, written):
+def _list_and_dxf(dump_path, listed, paths, temporaries, pictures, written, spill):
     """The drawing list (CSV, picture) and the DXF of a sheet; returns the placed boxes, the
-    list's rows and the sheet."""
+    list's rows and the sheet. spill: the files the native tool spilt the segments to, for a
+    picture of the whole sheet; None for the outlines of its drawings."""
     sheet = Sheet(dump_path, written)
     boxes = placed_boxes(sheet, listed)
     table_rows = rows(listed, boxes, os.path.basename(paths[".dxf"]))
     box = table_box(sheet, table_rows)
-    svg = os.path.join(work, f"sheet-{number}.svg")
-    if os.path.exists(svg):
-        add_table_to_svg(svg, box, table_rows)
+    if spill is None:
+        pictures.append(Picture.overview(temporaries[".png"], [
+            (b, listed[index].name) for index, b in boxes.items()], box, table_rows))
     else:
-        write_overview_svg(svg, boxes, listed, box, table_rows)
-    pictures.append(Picture(svg, temporaries[".png"], len(os.sched_getaffinity(0))))
+        spilt = spill_written(written, *spill) if written is not None else \
+            spill_file(dump_path, check=False)
+        try:
+            pictures.append(Picture.sheet(spilt, temporaries[".png"], box, table_rows,
+                                          len(os.sched_getaffinity(0))))
+        finally:
+            spilt.close()
     write_csv(temporaries[".csv"], table_rows)
     export_file(dump_path, temporaries[".dxf"],
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],

@@ -30,11 +30,21 @@ def _upright(angle):
 
 
 class Painter:
-    """Paints segments on a cairo context, stroking runs of lines of one pen as one path."""
+    """Paints segments on a cairo context, stroking runs of lines of one pen as one path.
 
-    def __init__(self, ctx):
+    line: every line this wide (mm) in place of the host's widths; batch: the most shapes
+    stroked as one path (None: a pen's whole run). A picture strokes each shape alone, as an
+    SVG renderer strokes each element, so that where lines cross the ink is as dark as there;
+    cairo also rasterises many small paths much faster than one long one of round joins."""
+
+    def __init__(self, ctx, line=None, batch=None):
         self.ctx = ctx
         self.pen = None
+        self.line = line
+        self.batch = batch
+        self.shapes = 0
+        # Where the path's last line ended, while a line that starts there may go on from it.
+        self.at = None
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.set_line_join(cairo.LINE_JOIN_ROUND)
         self.face = cairo.ToyFontFace(FONT)
@@ -43,32 +53,49 @@ class Painter:
         ctx.set_font_face(self.face)
 
     def _use(self, colour, width, style):
-        pen = (colour, width, DASHES.get(style))
+        self.at = None
+        pen = (colour, self.line or width, DASHES.get(style))
         if pen != self.pen:
             self.flush()
             ctx = self.ctx
             ctx.set_source_rgb(*colour)
-            ctx.set_line_width(width)
+            ctx.set_line_width(pen[1])
             ctx.set_dash(pen[2] or [])
             self.pen = pen
+        elif self.shapes == self.batch:
+            self.ctx.stroke()
+            self.shapes = 0
+        self.shapes += 1
 
     def flush(self):
         """Strokes the path gathered so far."""
         if self.pen is not None:
             self.ctx.stroke()
             self.pen = None
+            self.shapes = 0
+        self.at = None
 
     def segment(self, segment, origin, k):
         """Paints a segment's elements; a point c of its frame lies at (origin + c) * k."""
         ox, oy = origin
         width = FIGURE_LINE if segment.get("type") == FIGURE_SEGMENT else THIN_LINE
+        solid = (INK, self.line or width, None)
         ctx = self.ctx
         for e in segment["elements"]:
             if "line" in e:
                 x1, y1, x2, y2 = e["line"]
-                self._use(INK, width, e.get("style"))
-                ctx.move_to((ox + x1) * k, (oy + y1) * k)
-                ctx.line_to((ox + x2) * k, (oy + y2) * k)
+                start, end = ((ox + x1) * k, (oy + y1) * k), ((ox + x2) * k, (oy + y2) * k)
+                style = e.get("style")
+                # A solid line that starts where the last one ended goes on as one polyline:
+                # with round caps and joins it looks the same, and the PDF holds half the
+                # points (a dashed line starts its dashes again, as the host draws it).
+                if start == self.at and self.pen == solid and style not in DASHES:
+                    ctx.line_to(*end)
+                else:
+                    self._use(INK, width, style)
+                    ctx.move_to(*start)
+                    ctx.line_to(*end)
+                self.at = end
             elif "polyline" in e or "rectangle" in e:
                 closed = "rectangle" in e
                 points = e["rectangle"] if closed else e["polyline"]

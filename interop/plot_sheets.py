@@ -40,7 +40,8 @@ LIST_COLUMNS = [("No.", 12.0), ("Drawing", 64.0), ("Paper", 26.0), ("Scale", 18.
 LIST_LEFT, LIST_TOP, LIST_BOTTOM = 20.0, 20.0, 15.0
 LIST_ROW, LIST_TEXT, LIST_TITLE = 6.0, 2.5, 5.0
 LIST_NAME = "Drawing list"
-# Pages painted at a time by a worker process, and the most workers.
+# The most pages painted at a time by a worker process (fewer where that keeps every worker
+# busy), and the most workers.
 PART_PAGES = 16
 MAX_WORKERS = 16
 
@@ -337,14 +338,15 @@ def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_
     the drawing list after them when listing (rows as _paint_list takes them) is given. paper:
     an upright (width, height) for every sheet, else each its own; fit: each sheet scaled to
     fill its page. on_page(done) is called as sheets' pages are done. The pages are painted in
-    parts of PART_PAGES by worker processes (a core each but one, or workers), and the parts
-    joined with PyMuPDF as they come. Returns the page count."""
+    parts of up to PART_PAGES by worker processes (a core each but one, or workers), and the
+    parts joined with PyMuPDF as they come. Returns the page count."""
     global _job
     members = _members(spill, pages)
     list_pages = list(_list_rows(listing, list_rows_per_page())) if listing is not None else []
-    chunks = [(start, min(start + PART_PAGES, len(pages)))
-              for start in range(0, len(pages), PART_PAGES)]
-    workers = min(workers or _worker_count(), len(chunks))
+    workers = workers or _worker_count()
+    size = max(1, min(PART_PAGES, math.ceil(len(pages) / workers)))
+    chunks = [(start, min(start + size, len(pages))) for start in range(0, len(pages), size)]
+    workers = min(workers, len(chunks))
     _job = (spill, pages, members, paper, fit)
     pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
         if workers > 1 else None

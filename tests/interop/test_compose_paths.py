@@ -82,12 +82,21 @@ def test_a_failed_third_output_leaves_the_earlier_outputs_as_they_were(tmp_path)
     out.mkdir()
     for name in ("sheet.dxf", "sheet.csv", "sheet.png"):
         (out / name).write_text(f"the earlier {name}\n")
+    # cairo refuses the memory of a part's layer, as when it runs out of it.
     tools = tmp_path / "tools"
     tools.mkdir()
-    fake = tools / "rsvg-convert"
-    fake.write_text("#!/bin/sh\necho 'no picture today' >&2\nexit 1\n")
-    fake.chmod(0o755)
-    env = dict(os.environ, PATH=f"{tools}:{os.environ['PATH']}")
+    (tools / "sitecustomize.py").write_text(
+        "import cairo\n"
+        "_surface = cairo.ImageSurface\n"
+        "class ImageSurface:\n"
+        "    format_stride_for_width = staticmethod(_surface.format_stride_for_width)\n"
+        "    def __new__(cls, *args):\n"
+        "        return _surface(*args)\n"
+        "    @staticmethod\n"
+        "    def create_for_data(*args):\n"
+        "        raise cairo.Error('no picture today')\n"
+        "cairo.ImageSurface = ImageSurface\n")
+    env = dict(os.environ, PYTHONPATH=str(tools))
     run = compose(folder, "-o", out / "sheet.dxf", env=env)
     assert run.returncode == 2, run.stderr
     assert run.stderr.decode().splitlines()[-1] == \

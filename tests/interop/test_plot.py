@@ -84,9 +84,19 @@ def page_sizes(pdf):
 
 
 def line_lengths(page):
-    """The lengths (mm) of the straight pieces of the page's vector paths."""
-    return [abs(item[1] - item[2]) * MM for path in page.get_drawings()
-            for item in path["items"] if item[0] == "l"]
+    """The lengths (mm) of the straight pieces of the page's vector paths: its lines, and the
+    sides of the rectangles and quadrilaterals PyMuPDF sees in its closed polylines."""
+    lengths = []
+    for path in page.get_drawings():
+        for item in path["items"]:
+            if item[0] == "l":
+                lengths.append(abs(item[1] - item[2]))
+            elif item[0] == "re":
+                lengths += [item[1].width, item[1].height]
+            elif item[0] == "qu":
+                q = item[1]
+                lengths += [abs(q.ul - q.ur), abs(q.ur - q.lr), abs(q.lr - q.ll), abs(q.ll - q.ul)]
+    return [length * MM for length in lengths]
 
 
 def has_length(page, length):
