@@ -61,12 +61,21 @@ void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
     NoteEverythingChanged();
-    // The index is made anew at the drawing's size, in one block.
+    // The index is made anew at the drawing's size, in one block. A loaded drawing is numbered
+    // in one run, in order: the run goes from the first segment's first element to the last
+    // one's last (whatever lies outside it is indexed all the same).
     size_t elements = 0;
-    for (const auto& [id, segment] : g_open.segments)
+    int first = 0, last = 0;
+    for (const auto& [id, segment] : g_open.segments) {
+        if (segment.elements.empty())
+            continue;
+        if (elements == 0)
+            first = segment.elements.front().id;
+        last = segment.elements.back().id;
         elements += segment.elements.size();
+    }
     g_elements = ElementIndex();
-    g_elements.Reserve(elements);
+    g_elements.ReserveRun(first, last, elements);
     g_previewElements = ElementIndex();
     for (auto* segments : {&g_open.segments, &g_open.previews})
         for (auto& [id, segment] : *segments)

@@ -87,4 +87,68 @@ TEST(ElementIndex, ReservedHoldsTheCountAndEmptyFindsNothing)
     ExpectSame(index, expected, 10100001);
 }
 
+// A loaded drawing: its numbers reserved as one run, put in order (a gap where a preview's
+// elements were numbered), then edited as a session edits it: numbers past the run added,
+// numbers in it put again elsewhere and erased, and the index emptied.
+TEST(ElementIndex, RunOfALoadedDrawing)
+{
+    model::ElementIndex index;
+    index.ReserveRun(10000001, 10020000, 19000);
+    std::map<int, size_t> expected;
+    for (int id = 10000001; id <= 10020000; ++id) {
+        if (id > 10005000 && id <= 10006000)
+            continue;
+        index.Put(id, SegmentAt(id % 11), static_cast<size_t>(id % 11));
+        expected[id] = static_cast<size_t>(id % 11);
+    }
+    ExpectSame(index, expected, 10020000);
+    for (int id = 10020001; id <= 10021000; ++id) {
+        index.Put(id, SegmentAt(3), 3);
+        expected[id] = 3;
+    }
+    for (int id = 10000001; id <= 10021000; id += 7) {
+        index.Erase(id);
+        expected.erase(id);
+    }
+    index.Put(10000002, SegmentAt(999), 999);
+    expected[10000002] = 999;
+    index.Erase(10005500); // never put
+    ExpectSame(index, expected, 10021000);
+    for (auto& [id, place] : expected)
+        index.Erase(id);
+    expected.clear();
+    ExpectSame(index, expected, 10021000);
+    index.Put(10000003, SegmentAt(1), 1);
+    expected[10000003] = 1;
+    ExpectSame(index, expected, 10000010);
+    index.Clear();
+    expected.clear();
+    ExpectSame(index, expected, 10021000);
+}
+
+// Numbers too sparse for a run, or a run asked of an index that holds elements, go to the table.
+TEST(ElementIndex, RunRefusedWhereItDoesNotFit)
+{
+    model::ElementIndex sparse;
+    sparse.ReserveRun(10000001, 12000000, 100);
+    std::map<int, size_t> expected;
+    for (int id = 10000001; id <= 12000000; id += 20000) {
+        sparse.Put(id, SegmentAt(5), 5);
+        expected[id] = 5;
+    }
+    for (const auto& [id, place] : expected)
+        ASSERT_NE(sparse.Find(id), nullptr) << id;
+    EXPECT_EQ(sparse.Find(10000002), nullptr);
+
+    model::ElementIndex held;
+    held.Put(10000005, SegmentAt(2), 2);
+    held.ReserveRun(10000001, 10000100, 100);
+    expected = {{10000005, 2}};
+    for (int id = 10000010; id <= 10000100; ++id) {
+        held.Put(id, SegmentAt(4), 4);
+        expected[id] = 4;
+    }
+    ExpectSame(held, expected, 10000100);
+}
+
 } // namespace
