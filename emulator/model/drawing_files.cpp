@@ -150,13 +150,13 @@ bool OpenDrawingFile(const std::wstring& path, std::string* why)
             g_kept.reset();
         // The stamp was taken before the read, which is all it needs (a stamp costs half a
         // millisecond under wine, about a quarter of the load of a drawing like real ones).
-        std::string text;
+        FileBytes text;
         if (!ReadWholeFile(path, text, stamped ? nullptr : &stamp)) {
             if (why)
                 *why = UnreadableReason(path);
             return false;
         }
-        if (!ParseDrawingJson(text, loaded, why))
+        if (!ParseDrawingJson(text.View(), loaded, why))
             return false;
         origin = OriginOf(loaded, stamp);
     }

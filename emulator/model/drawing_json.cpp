@@ -952,7 +952,7 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump,
     return true;
 }
 
-bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why)
+bool ParseDrawingJson(std::string_view text, Drawing& out, std::string* why)
 {
     // Editors on Windows may begin a UTF-8 file with a byte-order mark.
     std::string_view body = text;
