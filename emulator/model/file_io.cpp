@@ -17,6 +17,7 @@ constexpr size_t kPart = 4 << 20;
 // A file is read in runs of at least this size, at most this many at once.
 constexpr size_t kFewestRunBytes = 16 << 20;
 constexpr unsigned kMostReadThreads = 8;
+constexpr size_t kPageBytes = 4096;
 // How long a save waits for another process that is saving the same file.
 constexpr DWORD kBusyWaitMs = 120000;
 constexpr DWORD kBusyRetryMs = 50;
@@ -134,14 +135,17 @@ bool ReadWholeFile(const std::wstring& path, FileBytes& bytes, FileStamp* stamp)
     if (ok) {
         read.size = static_cast<size_t>(size.QuadPart);
         read.data.reset(new char[std::max<size_t>(read.size, 1)]);
-        // The pages of a fresh block are made on first touch: reading its runs at once, each on a
-        // thread, spreads that work too.
+        // Under wine, a read into pages of a fresh block not touched yet went several times slower
+        // than into touched ones, and took no speed from more threads: each thread touches the
+        // pages of its run before it reads the run.
         const unsigned threads = std::max(1u, std::min(kMostReadThreads, std::thread::hardware_concurrency()));
         const size_t runs = std::max<size_t>(1, std::min<size_t>(threads, read.size / kFewestRunBytes));
         const size_t step = (read.size / runs + kPart - 1) / kPart * kPart;
         std::vector<char> runOk(runs, 0);
         auto readRun = [&](size_t run) {
             const size_t end = std::min(read.size, (run + 1) * step);
+            for (size_t page = run * step; page < end; page += kPageBytes)
+                read.data[page] = 0;
             bool good = true;
             for (size_t at = run * step; good && at < end;) {
                 const DWORD part = static_cast<DWORD>(std::min(kPart, end - at));
