@@ -29,6 +29,9 @@ public:
     void ReserveRun(int first, int last, size_t count);
     // Sets where element id is, in place of where it was.
     void Put(int id, Segment* segment, size_t index);
+    // Puts every element of the segments (numbers unique among them); the numbers of the run of a
+    // big drawing on several threads at once, each its own segments.
+    void PutAll(const std::vector<Segment*>& segments);
     const ElementRef* Find(int id) const;
     void Erase(int id);
     // Empties the table. A big one lets its block go, so that emptying costs about what was

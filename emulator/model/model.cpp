@@ -76,10 +76,14 @@ void ReplaceOpen(Drawing drawing)
     }
     g_elements = ElementIndex();
     g_elements.ReserveRun(first, last, elements);
+    std::vector<Segment*> permanent;
+    permanent.reserve(g_open.segments.size());
+    for (auto& [id, segment] : g_open.segments)
+        permanent.push_back(&segment);
+    g_elements.PutAll(permanent);
     g_previewElements = ElementIndex();
-    for (auto* segments : {&g_open.segments, &g_open.previews})
-        for (auto& [id, segment] : *segments)
-            IndexSegment(segment);
+    for (auto& [id, segment] : g_open.previews)
+        IndexSegment(segment);
 }
 
 Segment* FindSegment(int id)

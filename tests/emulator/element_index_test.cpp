@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/element_index.h"
+#include "model/model.h"
 
 namespace {
 
@@ -124,6 +125,42 @@ TEST(ElementIndex, RunOfALoadedDrawing)
     index.Clear();
     expected.clear();
     ExpectSame(index, expected, 10021000);
+}
+
+// A big drawing put at once, on several threads: three segments numbered in one run with a gap,
+// a fourth numbered past the run, each element found where it is.
+TEST(ElementIndex, PutAllOfABigDrawing)
+{
+    std::vector<model::Segment> segments(4);
+    int next = 10000001;
+    for (size_t s = 0; s < segments.size(); ++s) {
+        if (s == 3)
+            next += 5000000;
+        segments[s].elements.resize(s == 3 ? 1000 : 250000);
+        for (model::Element& element : segments[s].elements)
+            element.id = next++;
+        next += 100; // a preview's numbers
+    }
+    std::vector<model::Segment*> all;
+    for (model::Segment& segment : segments)
+        all.push_back(&segment);
+    model::ElementIndex index;
+    index.ReserveRun(10000001, segments[2].elements.back().id, 751000);
+    index.PutAll(all);
+    for (model::Segment& segment : segments) {
+        for (size_t i = 0; i < segment.elements.size(); ++i) {
+            const model::ElementRef* ref = index.Find(segment.elements[i].id);
+            ASSERT_NE(ref, nullptr) << segment.elements[i].id;
+            ASSERT_EQ(ref->segment, &segment);
+            ASSERT_EQ(ref->index, i);
+        }
+    }
+    EXPECT_EQ(index.Find(segments[0].elements.back().id + 1), nullptr);
+    EXPECT_EQ(index.Find(segments[3].elements.back().id + 1), nullptr);
+    for (model::Segment& segment : segments)
+        for (const model::Element& element : segment.elements)
+            index.Erase(element.id);
+    EXPECT_TRUE(index.Empty());
 }
 
 // Numbers too sparse for a run, or a run asked of an index that holds elements, go to the table.
