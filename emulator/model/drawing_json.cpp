@@ -121,8 +121,9 @@ std::vector<Vec2> Points(Reader& in)
 
 std::wstring Text(JsonCursor& r)
 {
+    std::string escaped;
     std::wstring text;
-    if (!FromUtf8(r.String(), text))
+    if (!FromUtf8(r.String(escaped), text))
         Refuse("UTF-8 text was expected");
     return text;
 }
