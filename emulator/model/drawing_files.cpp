@@ -68,13 +68,16 @@ void AsIfParsed(Drawing& d, const FileOrigin& origin)
         auto node = d.segments.extract(d.segments.begin());
         Segment& segment = node.mapped();
         segment.id = NewSegmentId();
-        for (Element& element : segment.elements)
-            element.id = NewElementId();
         segment.source.reset();
         node.key() = segment.id;
         renumbered.insert(renumbered.end(), std::move(node));
     }
     d.segments = std::move(renumbered);
+    std::vector<Segment*> segments;
+    segments.reserve(d.segments.size());
+    for (auto& entry : d.segments)
+        segments.push_back(&entry.second);
+    NumberElements(segments);
     d.previews.clear();
     d.display = origin.display;
     d.zoom = origin.zoom;

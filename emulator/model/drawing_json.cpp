@@ -463,9 +463,11 @@ std::vector<Segment> ReadSegments(Reader& in)
     if (!in.r.ArrayBegin())
         return segments;
     if (ReadPartedList(in.r, segments)) {
+        std::vector<Segment*> numbered;
+        numbered.reserve(segments.size());
         for (Segment& s : segments)
-            for (Element& e : s.elements)
-                e.id = NewElementId();
+            numbered.push_back(&s);
+        NumberElements(numbered);
         return segments;
     }
     ReadSegmentsUntil(in, std::string_view::npos, segments);

@@ -1,11 +1,9 @@
 #include "model/element_index.h"
 
-#include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "model/model.h"
+#include "model/segment_groups.h"
 
 namespace model {
 namespace {
@@ -13,9 +11,8 @@ namespace {
 constexpr size_t kFewestSlots = 16;
 // A table of more slots than this is let go when it is emptied.
 constexpr size_t kKeptSlots = 4096;
-// PutAll gives each thread this many elements at least, and uses at most this many threads.
+// PutAll gives each thread this many elements at least.
 constexpr size_t kFewestPerThread = 1 << 18;
-constexpr unsigned kMostThreads = 8;
 
 // Whether a table of that many slots holds count elements at three quarters full at most.
 bool Fits(size_t count, size_t slots)
@@ -115,55 +112,33 @@ void ElementIndex::Put(int id, Segment* segment, size_t index)
 
 void ElementIndex::PutAll(const std::vector<Segment*>& segments)
 {
-    size_t elements = 0;
-    for (const Segment* segment : segments)
-        elements += segment->elements.size();
-    const unsigned most = std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()));
-    const size_t groups = run_.empty() ? 1 : std::max<size_t>(1, std::min<size_t>(most, elements / kFewestPerThread));
     // Each group of segments fills the run's slots of its own numbers; what lies outside the run
     // is put afterwards, in the segments' order.
-    struct Group {
-        size_t begin = 0, end = 0;
-        size_t filled = 0;
+    const std::vector<SegmentGroup> groups =
+        run_.empty() ? std::vector<SegmentGroup>{{0, segments.size()}} : GroupSegments(segments, kFewestPerThread);
+    struct Filled {
+        size_t count = 0;
         std::vector<std::pair<Segment*, size_t>> outside;
     };
-    std::vector<Group> list(groups);
-    for (size_t g = 0, at = 0, sum = 0; g < groups; ++g) {
-        list[g].begin = at;
-        const size_t target = elements / groups * (g + 1);
-        while (at < segments.size() && (g + 1 == groups || sum < target))
-            sum += segments[at++]->elements.size();
-        list[g].end = at;
-    }
-    auto fill = [&](Group& group) {
-        for (size_t s = group.begin; s < group.end; ++s) {
+    std::vector<Filled> filled(groups.size());
+    ForEachGroup(groups.size(), [&](size_t g) {
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s) {
             Segment* segment = segments[s];
             for (size_t i = 0; i < segment->elements.size(); ++i) {
                 const int id = segment->elements[i].id;
                 ElementRef* slot = id != 0 ? RunSlot(id) : nullptr;
                 if (!slot) {
-                    group.outside.emplace_back(segment, i);
+                    filled[g].outside.emplace_back(segment, i);
                     continue;
                 }
                 if (slot->id == 0)
-                    ++group.filled;
+                    ++filled[g].count;
                 *slot = ElementRef{segment, static_cast<uint32_t>(i), id};
             }
         }
-    };
-    std::vector<std::thread> workers;
-    for (size_t g = 1; g < groups; ++g) {
-        try {
-            workers.emplace_back(fill, std::ref(list[g]));
-        } catch (const std::system_error&) {
-            fill(list[g]);
-        }
-    }
-    fill(list[0]);
-    for (std::thread& worker : workers)
-        worker.join();
-    for (const Group& group : list) {
-        runSize_ += group.filled;
+    });
+    for (const Filled& group : filled) {
+        runSize_ += group.count;
         for (const auto& [segment, i] : group.outside)
             Put(segment->elements[i].id, segment, i);
     }

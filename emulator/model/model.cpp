@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/element_index.h"
+#include "model/segment_groups.h"
 
 namespace model {
 namespace {
@@ -12,6 +13,8 @@ namespace {
 constexpr int kFirstSegmentId = 1;
 constexpr int kFirstElementId = 10000001;
 constexpr size_t kMostChangesNoted = 1 << 20;
+// NumberElements gives each thread this many elements at least.
+constexpr size_t kFewestNumberedPerThread = 1 << 16;
 
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
@@ -189,6 +192,23 @@ int NewSegmentId()
 int NewElementId()
 {
     return g_nextElementId++;
+}
+
+void NumberElements(const std::vector<Segment*>& segments)
+{
+    const std::vector<SegmentGroup> groups = GroupSegments(segments, kFewestNumberedPerThread);
+    std::vector<int> firsts(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        firsts[g] = g_nextElementId;
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s)
+            g_nextElementId += static_cast<int>(segments[s]->elements.size());
+    }
+    ForEachGroup(groups.size(), [&](size_t g) {
+        int id = firsts[g];
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s)
+            for (Element& element : segments[s]->elements)
+                element.id = id++;
+    });
 }
 
 bool ValidList(int list)
