@@ -29,7 +29,8 @@ std::string Saved(const model::Drawing& drawing, bool dump)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     model::Drawing drawing;
-    if (!model::ParseDrawingJson(std::string(reinterpret_cast<const char*>(data), size), drawing))
+    // The text as the host reads it: a block of exactly its size, with nothing after it.
+    if (!model::ParseDrawingJson(std::string_view(reinterpret_cast<const char*>(data), size), drawing))
         return 0;
     const std::string saved = Saved(drawing, false);
     for (bool dump : {false, true}) {

@@ -16,7 +16,7 @@ std::string ToUtf8(const std::wstring& text)
     return out;
 }
 
-bool FromUtf8(const std::string& bytes, std::wstring& text)
+bool FromUtf8(std::string_view bytes, std::wstring& text)
 {
     text.clear();
     for (size_t i = 0; i < bytes.size();) {

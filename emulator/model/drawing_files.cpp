@@ -68,13 +68,16 @@ void AsIfParsed(Drawing& d, const FileOrigin& origin)
         auto node = d.segments.extract(d.segments.begin());
         Segment& segment = node.mapped();
         segment.id = NewSegmentId();
-        for (Element& element : segment.elements)
-            element.id = NewElementId();
         segment.source.reset();
         node.key() = segment.id;
         renumbered.insert(renumbered.end(), std::move(node));
     }
     d.segments = std::move(renumbered);
+    std::vector<Segment*> segments;
+    segments.reserve(d.segments.size());
+    for (auto& entry : d.segments)
+        segments.push_back(&entry.second);
+    NumberElements(segments);
     d.previews.clear();
     d.display = origin.display;
     d.zoom = origin.zoom;
@@ -150,13 +153,13 @@ bool OpenDrawingFile(const std::wstring& path, std::string* why)
             g_kept.reset();
         // The stamp was taken before the read, which is all it needs (a stamp costs half a
         // millisecond under wine, about a quarter of the load of a drawing like real ones).
-        std::string text;
+        FileBytes text;
         if (!ReadWholeFile(path, text, stamped ? nullptr : &stamp)) {
             if (why)
                 *why = UnreadableReason(path);
             return false;
         }
-        if (!ParseDrawingJson(text, loaded, why))
+        if (!ParseDrawingJson(text.View(), loaded, why))
             return false;
         origin = OriginOf(loaded, stamp);
     }

@@ -121,8 +121,9 @@ std::vector<Vec2> Points(Reader& in)
 
 std::wstring Text(JsonCursor& r)
 {
+    std::string escaped;
     std::wstring text;
-    if (!FromUtf8(r.String(), text))
+    if (!FromUtf8(r.String(escaped), text))
         Refuse("UTF-8 text was expected");
     return text;
 }
@@ -462,9 +463,11 @@ std::vector<Segment> ReadSegments(Reader& in)
     if (!in.r.ArrayBegin())
         return segments;
     if (ReadPartedList(in.r, segments)) {
+        std::vector<Segment*> numbered;
+        numbered.reserve(segments.size());
         for (Segment& s : segments)
-            for (Element& e : s.elements)
-                e.id = NewElementId();
+            numbered.push_back(&s);
+        NumberElements(numbered);
         return segments;
     }
     ReadSegmentsUntil(in, std::string_view::npos, segments);
@@ -952,7 +955,7 @@ bool WriteDrawingJson(const Drawing& d, int version, bool dump,
     return true;
 }
 
-bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why)
+bool ParseDrawingJson(std::string_view text, Drawing& out, std::string* why)
 {
     // Editors on Windows may begin a UTF-8 file with a byte-order mark.
     std::string_view body = text;

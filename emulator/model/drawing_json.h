@@ -26,6 +26,6 @@ bool WriteDrawingJson(const Drawing& drawing, int version, bool dump,
 // modified, no path). False for anything that is not a complete drawing of a known version;
 // out is then unchanged and why (when given) says what is wrong with the text: "the file is
 // empty", "UTF-16 text ...", "a DXF file ...", "the text ends too soon", "not a drawing file".
-bool ParseDrawingJson(const std::string& text, Drawing& out, std::string* why = nullptr);
+bool ParseDrawingJson(std::string_view text, Drawing& out, std::string* why = nullptr);
 
 } // namespace model

@@ -2,12 +2,17 @@
 
 #include <utility>
 
+#include "model/model.h"
+#include "model/segment_groups.h"
+
 namespace model {
 namespace {
 
 constexpr size_t kFewestSlots = 16;
 // A table of more slots than this is let go when it is emptied.
 constexpr size_t kKeptSlots = 4096;
+// PutAll gives each thread this many elements at least.
+constexpr size_t kFewestPerThread = 1 << 18;
 
 // Whether a table of that many slots holds count elements at three quarters full at most.
 bool Fits(size_t count, size_t slots)
@@ -32,13 +37,40 @@ void ElementIndex::Reserve(size_t count)
         Rehash(slots);
 }
 
+void ElementIndex::ReserveRun(int first, int last, size_t count)
+{
+    const long long span = static_cast<long long>(last) - first + 1;
+    if (!Empty() || count == 0 || span < 1 || static_cast<unsigned long long>(span) > count * 2) {
+        Reserve(count);
+        return;
+    }
+    run_.assign(static_cast<size_t>(span), ElementRef{});
+    runFirst_ = first;
+}
+
+ElementRef* ElementIndex::RunSlot(int id)
+{
+    return const_cast<ElementRef*>(static_cast<const ElementIndex*>(this)->RunSlot(id));
+}
+
+const ElementRef* ElementIndex::RunSlot(int id) const
+{
+    const long long at = static_cast<long long>(id) - runFirst_;
+    return at >= 0 && static_cast<unsigned long long>(at) < run_.size() ? &run_[static_cast<size_t>(at)] : nullptr;
+}
+
 void ElementIndex::Clear()
 {
-    if (slots_.size() > kKeptSlots)
+    if (slots_.size() > kKeptSlots || run_.size() > kKeptSlots) {
         *this = ElementIndex();
-    else if (size_ != 0)
+        return;
+    }
+    if (size_ != 0)
         slots_.assign(slots_.size(), ElementRef{});
+    if (runSize_ != 0)
+        run_.assign(run_.size(), ElementRef{});
     size_ = 0;
+    runSize_ = 0;
 }
 
 void ElementIndex::Rehash(size_t slots)
@@ -61,6 +93,12 @@ void ElementIndex::Rehash(size_t slots)
 
 void ElementIndex::Put(int id, Segment* segment, size_t index)
 {
+    if (ElementRef* slot = RunSlot(id)) {
+        if (slot->id == 0)
+            ++runSize_;
+        *slot = ElementRef{segment, static_cast<uint32_t>(index), id};
+        return;
+    }
     if (!Fits(size_ + 1, slots_.size()))
         Reserve(size_ + 1);
     const size_t mask = slots_.size() - 1;
@@ -72,9 +110,47 @@ void ElementIndex::Put(int id, Segment* segment, size_t index)
     slots_[at] = ElementRef{segment, static_cast<uint32_t>(index), id};
 }
 
+void ElementIndex::PutAll(const std::vector<Segment*>& segments)
+{
+    // Each group of segments fills the run's slots of its own numbers; what lies outside the run
+    // is put afterwards, in the segments' order.
+    const std::vector<SegmentGroup> groups =
+        run_.empty() ? std::vector<SegmentGroup>{{0, segments.size()}} : GroupSegments(segments, kFewestPerThread);
+    struct Filled {
+        size_t count = 0;
+        std::vector<std::pair<Segment*, size_t>> outside;
+    };
+    std::vector<Filled> filled(groups.size());
+    ForEachGroup(groups.size(), [&](size_t g) {
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s) {
+            Segment* segment = segments[s];
+            for (size_t i = 0; i < segment->elements.size(); ++i) {
+                const int id = segment->elements[i].id;
+                ElementRef* slot = id != 0 ? RunSlot(id) : nullptr;
+                if (!slot) {
+                    filled[g].outside.emplace_back(segment, i);
+                    continue;
+                }
+                if (slot->id == 0)
+                    ++filled[g].count;
+                *slot = ElementRef{segment, static_cast<uint32_t>(i), id};
+            }
+        }
+    });
+    for (const Filled& group : filled) {
+        runSize_ += group.count;
+        for (const auto& [segment, i] : group.outside)
+            Put(segment->elements[i].id, segment, i);
+    }
+}
+
 const ElementRef* ElementIndex::Find(int id) const
 {
-    if (size_ == 0 || id == 0)
+    if (id == 0)
+        return nullptr;
+    if (const ElementRef* slot = RunSlot(id))
+        return slot->id == id ? slot : nullptr;
+    if (size_ == 0)
         return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t at = Home(id);; at = (at + 1) & mask) {
@@ -87,7 +163,16 @@ const ElementRef* ElementIndex::Find(int id) const
 
 void ElementIndex::Erase(int id)
 {
-    if (size_ == 0 || id == 0)
+    if (id == 0)
+        return;
+    if (ElementRef* slot = RunSlot(id)) {
+        if (slot->id == id) {
+            *slot = ElementRef{};
+            --runSize_;
+        }
+        return;
+    }
+    if (size_ == 0)
         return;
     const size_t mask = slots_.size() - 1;
     size_t at = Home(id);

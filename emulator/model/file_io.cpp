@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "protocol/work_count.h"
 
@@ -11,6 +14,10 @@ namespace {
 
 // Files are read and written in parts of this size, each counted as work done.
 constexpr size_t kPart = 4 << 20;
+// A file is read in runs of at least this size, at most this many at once.
+constexpr size_t kFewestRunBytes = 16 << 20;
+constexpr unsigned kMostReadThreads = 8;
+constexpr size_t kPageBytes = 4096;
 // How long a save waits for another process that is saving the same file.
 constexpr DWORD kBusyWaitMs = 120000;
 constexpr DWORD kBusyRetryMs = 50;
@@ -116,25 +123,58 @@ std::wstring TemporaryPathFor(const std::wstring& path)
     return path + L".saving.tmp";
 }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stamp)
+bool ReadWholeFile(const std::wstring& path, FileBytes& bytes, FileStamp* stamp)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
+    FileBytes read;
     bool ok = (!stamp || StampOpenFile(file, *stamp)) && GetFileSizeEx(file, &size) && size.QuadPart < 0x7fffffff;
     if (ok) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        for (size_t at = 0; ok && at < bytes.size();) {
-            const DWORD part = static_cast<DWORD>(std::min(kPart, bytes.size() - at));
-            DWORD done = 0;
-            ok = ReadFile(file, &bytes[at], part, &done, nullptr) && done == part;
-            at += part;
-            NoteHostWork();
+        read.size = static_cast<size_t>(size.QuadPart);
+        read.data.reset(new char[std::max<size_t>(read.size, 1)]);
+        // Under wine, a read into pages of a fresh block not touched yet went several times slower
+        // than into touched ones, and took no speed from more threads: each thread touches the
+        // pages of its run before it reads the run.
+        const unsigned threads = std::max(1u, std::min(kMostReadThreads, std::thread::hardware_concurrency()));
+        const size_t runs = std::max<size_t>(1, std::min<size_t>(threads, read.size / kFewestRunBytes));
+        const size_t step = (read.size / runs + kPart - 1) / kPart * kPart;
+        std::vector<char> runOk(runs, 0);
+        auto readRun = [&](size_t run) {
+            const size_t end = std::min(read.size, (run + 1) * step);
+            for (size_t page = run * step; page < end; page += kPageBytes)
+                read.data[page] = 0;
+            bool good = true;
+            for (size_t at = run * step; good && at < end;) {
+                const DWORD part = static_cast<DWORD>(std::min(kPart, end - at));
+                OVERLAPPED where = {};
+                where.Offset = static_cast<DWORD>(at);
+                where.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(at) >> 32);
+                DWORD done = 0;
+                good = ReadFile(file, read.data.get() + at, part, &done, &where) && done == part;
+                at += part;
+                NoteHostWork();
+            }
+            runOk[run] = good;
+        };
+        std::vector<std::thread> workers;
+        for (size_t run = 1; run < runs; ++run) {
+            try {
+                workers.emplace_back(readRun, run);
+            } catch (const std::system_error&) {
+                readRun(run);
+            }
         }
+        readRun(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        ok = std::find(runOk.begin(), runOk.end(), 0) == runOk.end();
     }
     CloseHandle(file);
+    if (ok)
+        bytes = std::move(read);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // Reading and replacing whole files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,18 @@ struct FileStamp {
     bool Settled() const;
 };
 
+// The whole content of a file, in a block of its own that is not cleared before the read
+// (clearing the block of a big file took longer than reading it).
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view View() const { return std::string_view(data.get(), size); }
+};
+
 // The whole content of the file; false when it cannot be read. With stamp, also the file's stamp,
-// taken before the read (a change during the read then shows as another stamp later).
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, FileStamp* stamp = nullptr);
+// taken before the read (a change during the read then shows as another stamp later). A big file
+// is read in parts at once, one a thread.
+bool ReadWholeFile(const std::wstring& path, FileBytes& bytes, FileStamp* stamp = nullptr);
 // The stamp of the file as it is now; false when it cannot be had.
 bool StampFile(const std::wstring& path, FileStamp& stamp);
 

@@ -40,8 +40,8 @@ bool TakeFileSegments(const std::wstring& path, int frame, std::vector<Segment>&
     if (!Kept(path, frame)) {
         g_last.reset();
         ParsedFile parsed;
-        std::string text;
-        if (path.empty() || !ReadWholeFile(path, text, &parsed.stamp) || !ParseDrawingJson(text, parsed.drawing))
+        FileBytes text;
+        if (path.empty() || !ReadWholeFile(path, text, &parsed.stamp) || !ParseDrawingJson(text.View(), parsed.drawing))
             return false;
         parsed.path = path;
         g_last = std::move(parsed);

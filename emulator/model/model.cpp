@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/element_index.h"
+#include "model/segment_groups.h"
 
 namespace model {
 namespace {
@@ -12,6 +13,8 @@ namespace {
 constexpr int kFirstSegmentId = 1;
 constexpr int kFirstElementId = 10000001;
 constexpr size_t kMostChangesNoted = 1 << 20;
+// NumberElements gives each thread this many elements at least.
+constexpr size_t kFewestNumberedPerThread = 1 << 16;
 
 int g_nextSegmentId = kFirstSegmentId;
 int g_nextElementId = kFirstElementId;
@@ -61,16 +64,29 @@ void ReplaceOpen(Drawing drawing)
 {
     g_open = std::move(drawing);
     NoteEverythingChanged();
-    // The index is made anew at the drawing's size, in one block.
+    // The index is made anew at the drawing's size, in one block. A loaded drawing is numbered
+    // in one run, in order: the run goes from the first segment's first element to the last
+    // one's last (whatever lies outside it is indexed all the same).
     size_t elements = 0;
-    for (const auto& [id, segment] : g_open.segments)
+    int first = 0, last = 0;
+    for (const auto& [id, segment] : g_open.segments) {
+        if (segment.elements.empty())
+            continue;
+        if (elements == 0)
+            first = segment.elements.front().id;
+        last = segment.elements.back().id;
         elements += segment.elements.size();
+    }
     g_elements = ElementIndex();
-    g_elements.Reserve(elements);
+    g_elements.ReserveRun(first, last, elements);
+    std::vector<Segment*> permanent;
+    permanent.reserve(g_open.segments.size());
+    for (auto& [id, segment] : g_open.segments)
+        permanent.push_back(&segment);
+    g_elements.PutAll(permanent);
     g_previewElements = ElementIndex();
-    for (auto* segments : {&g_open.segments, &g_open.previews})
-        for (auto& [id, segment] : *segments)
-            IndexSegment(segment);
+    for (auto& [id, segment] : g_open.previews)
+        IndexSegment(segment);
 }
 
 Segment* FindSegment(int id)
@@ -176,6 +192,23 @@ int NewSegmentId()
 int NewElementId()
 {
     return g_nextElementId++;
+}
+
+void NumberElements(const std::vector<Segment*>& segments)
+{
+    const std::vector<SegmentGroup> groups = GroupSegments(segments, kFewestNumberedPerThread);
+    std::vector<int> firsts(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        firsts[g] = g_nextElementId;
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s)
+            g_nextElementId += static_cast<int>(segments[s]->elements.size());
+    }
+    ForEachGroup(groups.size(), [&](size_t g) {
+        int id = firsts[g];
+        for (size_t s = groups[g].begin; s < groups[g].end; ++s)
+            for (Element& element : segments[s]->elements)
+                element.id = id++;
+    });
 }
 
 bool ValidList(int list)

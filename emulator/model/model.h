@@ -140,6 +140,9 @@ void DropTransientSegments();
 // names something else.
 int NewSegmentId();
 int NewElementId();
+// Gives the elements of the segments new numbers in their order, the numbers as many calls of
+// NewElementId would give; a big drawing's on several threads.
+void NumberElements(const std::vector<Segment*>& segments);
 
 // --- changes, for the drawing window ---------------------------------------------------------
 

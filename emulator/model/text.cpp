@@ -27,7 +27,7 @@ std::string ToUtf8(const std::wstring& text)
     return bytes;
 }
 
-bool FromUtf8(const std::string& bytes, std::wstring& text)
+bool FromUtf8(std::string_view bytes, std::wstring& text)
 {
     text.clear();
     if (bytes.empty())

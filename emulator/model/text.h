@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace model {
 
 std::string ToUtf8(const std::wstring& text);
 // False when the bytes are not valid UTF-8.
-bool FromUtf8(const std::string& bytes, std::wstring& text);
+bool FromUtf8(std::string_view bytes, std::wstring& text);
 
 // A reference to the text, valid while the process lives; 0 is never given out.
 int32_t TextReference(const std::wstring& text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -565,6 +566,30 @@ TEST(DrawingFiles, BigDrawingsReadAsAWhole)
         EXPECT_EQ(std::wstring(VekHostOpenFailure()), L"a number was expected") << lookalikes;
         EXPECT_EQ(DumpDrawing(), before) << lookalikes;
     }
+
+    // Opened again once the file is older than the grain of file times (read once more, then
+    // taken as held): the same drawing, numbered in order above every number before.
+    const std::wstring saved = folder.File(L"saved.pls");
+    ASSERT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+    const Json read = content(DumpDrawing());
+    Sleep(2500);
+    ASSERT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+    static int highest = 0;
+    highest = 0;
+    VekSgmSearchSegment(0, [](int element) {
+        highest = std::max(highest, element);
+        return 0;
+    }, 0);
+    ASSERT_EQ(VekHostOpenDrawing(saved.c_str()), 0);
+    EXPECT_TRUE(content(DumpDrawing()) == read);
+    EXPECT_TRUE(numberedInOrder());
+    static int lowest = 0;
+    lowest = INT_MAX;
+    VekSgmSearchSegment(0, [](int element) {
+        lowest = std::min(lowest, element);
+        return 0;
+    }, 0);
+    EXPECT_GT(lowest, highest);
 }
 
 TEST(DrawingFiles, InsertingFrameByFrameGivesWhatTheFileHoldsNow)

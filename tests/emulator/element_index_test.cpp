@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/element_index.h"
+#include "model/model.h"
 
 namespace {
 
@@ -85,6 +86,106 @@ TEST(ElementIndex, ReservedHoldsTheCountAndEmptyFindsNothing)
         expected[id] = static_cast<size_t>(id % 7);
     }
     ExpectSame(index, expected, 10100001);
+}
+
+// A loaded drawing: its numbers reserved as one run, put in order (a gap where a preview's
+// elements were numbered), then edited as a session edits it: numbers past the run added,
+// numbers in it put again elsewhere and erased, and the index emptied.
+TEST(ElementIndex, RunOfALoadedDrawing)
+{
+    model::ElementIndex index;
+    index.ReserveRun(10000001, 10020000, 19000);
+    std::map<int, size_t> expected;
+    for (int id = 10000001; id <= 10020000; ++id) {
+        if (id > 10005000 && id <= 10006000)
+            continue;
+        index.Put(id, SegmentAt(id % 11), static_cast<size_t>(id % 11));
+        expected[id] = static_cast<size_t>(id % 11);
+    }
+    ExpectSame(index, expected, 10020000);
+    for (int id = 10020001; id <= 10021000; ++id) {
+        index.Put(id, SegmentAt(3), 3);
+        expected[id] = 3;
+    }
+    for (int id = 10000001; id <= 10021000; id += 7) {
+        index.Erase(id);
+        expected.erase(id);
+    }
+    index.Put(10000002, SegmentAt(999), 999);
+    expected[10000002] = 999;
+    index.Erase(10005500); // never put
+    ExpectSame(index, expected, 10021000);
+    for (auto& [id, place] : expected)
+        index.Erase(id);
+    expected.clear();
+    ExpectSame(index, expected, 10021000);
+    index.Put(10000003, SegmentAt(1), 1);
+    expected[10000003] = 1;
+    ExpectSame(index, expected, 10000010);
+    index.Clear();
+    expected.clear();
+    ExpectSame(index, expected, 10021000);
+}
+
+// A big drawing put at once, on several threads: three segments numbered in one run with a gap,
+// a fourth numbered past the run, each element found where it is.
+TEST(ElementIndex, PutAllOfABigDrawing)
+{
+    std::vector<model::Segment> segments(4);
+    int next = 10000001;
+    for (size_t s = 0; s < segments.size(); ++s) {
+        if (s == 3)
+            next += 5000000;
+        segments[s].elements.resize(s == 3 ? 1000 : 250000);
+        for (model::Element& element : segments[s].elements)
+            element.id = next++;
+        next += 100; // a preview's numbers
+    }
+    std::vector<model::Segment*> all;
+    for (model::Segment& segment : segments)
+        all.push_back(&segment);
+    model::ElementIndex index;
+    index.ReserveRun(10000001, segments[2].elements.back().id, 751000);
+    index.PutAll(all);
+    for (model::Segment& segment : segments) {
+        for (size_t i = 0; i < segment.elements.size(); ++i) {
+            const model::ElementRef* ref = index.Find(segment.elements[i].id);
+            ASSERT_NE(ref, nullptr) << segment.elements[i].id;
+            ASSERT_EQ(ref->segment, &segment);
+            ASSERT_EQ(ref->index, i);
+        }
+    }
+    EXPECT_EQ(index.Find(segments[0].elements.back().id + 1), nullptr);
+    EXPECT_EQ(index.Find(segments[3].elements.back().id + 1), nullptr);
+    for (model::Segment& segment : segments)
+        for (const model::Element& element : segment.elements)
+            index.Erase(element.id);
+    EXPECT_TRUE(index.Empty());
+}
+
+// Numbers too sparse for a run, or a run asked of an index that holds elements, go to the table.
+TEST(ElementIndex, RunRefusedWhereItDoesNotFit)
+{
+    model::ElementIndex sparse;
+    sparse.ReserveRun(10000001, 12000000, 100);
+    std::map<int, size_t> expected;
+    for (int id = 10000001; id <= 12000000; id += 20000) {
+        sparse.Put(id, SegmentAt(5), 5);
+        expected[id] = 5;
+    }
+    for (const auto& [id, place] : expected)
+        ASSERT_NE(sparse.Find(id), nullptr) << id;
+    EXPECT_EQ(sparse.Find(10000002), nullptr);
+
+    model::ElementIndex held;
+    held.Put(10000005, SegmentAt(2), 2);
+    held.ReserveRun(10000001, 10000100, 100);
+    expected = {{10000005, 2}};
+    for (int id = 10000010; id <= 10000100; ++id) {
+        held.Put(id, SegmentAt(4), 4);
+        expected[id] = 4;
+    }
+    ExpectSame(held, expected, 10000100);
 }
 
 } // namespace
