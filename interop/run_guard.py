@@ -188,27 +188,33 @@ def run_in_group(command, **options):
 
 
 def _processes_in(folder):
-    """The processes (tags of live_processes) whose working folder lies in folder."""
+    """The processes (tags of live_processes) that work in folder: whose temporary folder (the
+    environment's TMPDIR, which a host session's processes and the processes they start inherit)
+    or working folder lies in it."""
+    folders = {os.fsencode(folder), os.fsencode(os.path.realpath(folder))}
     found = []
     for pid in os.listdir("/proc"):
         if not pid.isdigit() or int(pid) == os.getpid():
             continue
         try:
-            cwd = os.readlink(f"/proc/{pid}/cwd")
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                temporary = [entry[len(b"TMPDIR="):] for entry in f.read().split(b"\0")
+                             if entry.startswith(b"TMPDIR=")]
+            cwd = os.readlink(f"/proc/{pid}/cwd".encode())
         except OSError:
             continue
         tag = tag_of(int(pid))
-        if tag and (cwd == folder or cwd.startswith(folder + os.sep)):
+        if tag and any(path == top or path.startswith(top + b"/")
+                       for path in temporary + [cwd] for top in folders):
             found.append(tag)
     return found
 
 
 def end_processes_in(folder, grace=GRACE_SECONDS):
-    """Ends the processes that still run in folder (wine's server and services, which leave the
-    process group of the session that started them and stop in their own time): SIGTERM, then
-    SIGKILL for what is left after grace seconds. A folder is only removed once none runs in it:
-    wine's server would write its files into it again."""
-    folder = os.path.realpath(folder)
+    """Ends the processes that still work in folder (wine's server and services, which leave
+    the process group of the session that started them and stop in their own time): SIGTERM,
+    then SIGKILL for what is left after grace seconds. A folder is removed only once none works
+    in it: wine's server would write its files into it again."""
     for number in (signal.SIGTERM, signal.SIGKILL):
         running = _processes_in(folder)
         for tag in running:

@@ -145,3 +145,22 @@ def test_the_next_run_composes_and_removes_dead_runs_work_folders(inputs, tmp_pa
     assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
     assert sorted(os.listdir(tmp)) == ["compose-alive", "compose-kept"]
     assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.pdf", "sheet.png"]
+
+
+def test_a_run_on_the_shared_prefix_leaves_no_wine_process(inputs, tmp_path):
+    """Outside the tests' isolation, as a user runs it: wine's server and services leave the
+    session's process group and stop in their own time; none of them may outlive the run, nor
+    write into its work folder once it is removed."""
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    out = tmp_path / "out"
+    out.mkdir()
+    env, mark = marked_environment(TMPDIR=str(tmp))
+    env.pop("TILOMER_ISOLATE", None)
+    run = subprocess.run([COMPOSE, str(inputs / "part00.dxf"), "-o", str(out / "sheet.dxf"),
+                          "--frame", "none", "--no-pdf"],
+                         capture_output=True, text=True, env=env, timeout=RUN_SECONDS)
+    left = processes_of(mark)
+    assert run.returncode == 0, run.stderr
+    assert left == [], f"processes of the run outlived it: {left}"
+    assert os.listdir(tmp) == [], "the work folder was left"
