@@ -211,23 +211,28 @@ def _processes_in(folder):
 
 
 def end_processes_in(folder, grace=GRACE_SECONDS):
-    """Ends the processes that still work in folder (wine's server and services, which leave
-    the process group of the session that started them and stop in their own time): SIGTERM,
-    then SIGKILL for what is left after grace seconds. A folder is removed only once none works
-    in it: wine's server would write its files into it again."""
-    for number in (signal.SIGTERM, signal.SIGKILL):
+    """Ends the processes that still work in folder: wine's server and services, which leave the
+    process group of the session that started them and stop by themselves within a second of
+    its end (the server then saves the prefix's registry). They are given grace seconds, then
+    killed (one of wine's driver processes does not end on SIGTERM). A folder is removed only
+    once none works in it: wine's server would write its files into it again."""
+    if not _wait_for_end(_processes_in(folder), grace):
         running = _processes_in(folder)
         for tag in running:
             try:
-                os.kill(int(tag.partition("-")[0]), number)
+                os.kill(int(tag.partition("-")[0]), signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        deadline = time.monotonic() + grace
-        while running and time.monotonic() < deadline:
-            time.sleep(0.01)
-            running = [tag for tag in running if is_alive(tag)]
-        if not running:
-            return
+        _wait_for_end(running, grace)
+
+
+def _wait_for_end(running, seconds):
+    """True once every process of running (tags) has ended, False when one runs after seconds."""
+    deadline = time.monotonic() + seconds
+    while running and time.monotonic() < deadline:
+        time.sleep(0.01)
+        running = [tag for tag in running if is_alive(tag)]
+    return not running
 
 
 class _Watcher:
