@@ -11,7 +11,6 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import threading
 import time
 
@@ -204,8 +203,7 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
         host = install_host(work)
         script = write_script(work, sheets, layout, policy, opened, drawn)
         run = run_in_group(_command(host, script, transcript), cwd=work,
-                           env=_environment(work), stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, text=True, errors="replace")
+                           env=_environment(work))
     finally:
         if watcher:
             watcher.stop.set()

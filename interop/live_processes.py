@@ -22,10 +22,15 @@ def _start_time(pid):
         return None
 
 
+def tag_of(pid):
+    """The process of the id as "PID-START", None when it has ended."""
+    start = _start_time(pid)
+    return None if start is None else f"{pid}-{start}"
+
+
 def own_tag():
     """This process as "PID-START"."""
-    pid = os.getpid()
-    return f"{pid}-{_start_time(pid) or 0}"
+    return tag_of(os.getpid()) or f"{os.getpid()}-0"
 
 
 def is_alive(tag):

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from live_processes import is_alive, own_tag
+from live_processes import is_alive, own_tag, tag_of
 
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 PR_SET_PDEATHSIG = 1
@@ -24,8 +24,9 @@ OWNER = ".owner"
 # How long a process group is given to end on SIGTERM before it is killed: enough for Xvfb to
 # remove its lock and xvfb-run its folder; wine's processes are killed.
 GRACE_SECONDS = 0.5
-# How often a wait for a child process looks for a signal the run has taken.
-WAKE_SECONDS = 0.1
+# How often a wait for a child process looks for a signal the run has taken and whether the
+# child has ended.
+WAKE_SECONDS = 0.02
 
 
 class Interrupted(BaseException):
@@ -150,42 +151,88 @@ def end_group(group, grace=GRACE_SECONDS):
             return
         deadline = time.monotonic() + grace
         while _group_alive(group) and time.monotonic() < deadline:
-            time.sleep(0.05)
+            time.sleep(0.01)
 
 
 def run_in_group(command, **options):
-    """subprocess.run of a command in a process group of its own, its output captured: the
-    whole group is ended when the call is left by an exception (Interrupted), and what the
-    group's leader left running (Xvfb of xvfb-run, wine's services) ends with it."""
-    process = subprocess.Popen(command, start_new_session=True, **options)
-    try:
-        if _watcher is not None:
-            _watcher.add_group(process.pid)
-        ended = None
-        while True:
-            # In short waits, so that a signal taken by another thread of the run (whose handler
-            # Python runs in this one) is acted on at once.
-            try:
-                output, _ = process.communicate(timeout=WAKE_SECONDS)
-                break
-            except subprocess.TimeoutExpired:
-                if process.poll() is None or _group_alive(process.pid):
-                    continue
-                # The group has ended, yet its output is still held open by a process that
-                # left it (a daemon that inherited it): that must not hold the run.
-                ended = ended or time.monotonic()
-                if time.monotonic() - ended > GRACE_SECONDS:
-                    process.stdout.close()
-                    output = ""
+    """subprocess.run of a command in a process group of its own, its output and errors
+    captured as text: the whole group is ended when the call is left by an exception
+    (Interrupted), and what the group's leader left running in it (Xvfb of xvfb-run) ends with
+    it. The output goes through a file, not a pipe: processes that left the group (wine's
+    server and services, which stop in their own time) keep it open, and the call ends as soon
+    as the leader has."""
+    with tempfile.TemporaryFile() as output:
+        process = subprocess.Popen(command, start_new_session=True, stdout=output,
+                                   stderr=subprocess.STDOUT, **options)
+        try:
+            if _watcher is not None:
+                _watcher.add_group(process.pid)
+            while True:
+                # In short waits, so that a signal taken by another thread of the run (whose
+                # handler Python runs in this one) is acted on at once.
+                try:
+                    process.wait(timeout=WAKE_SECONDS)
                     break
-    except BaseException:
+                except subprocess.TimeoutExpired:
+                    pass
+        except BaseException:
+            end_group(process.pid)
+            process.wait()
+            raise
         end_group(process.pid)
-        process.wait()
-        raise
-    end_group(process.pid)
-    if _watcher is not None:
-        _watcher.drop_group(process.pid)
-    return subprocess.CompletedProcess(command, process.returncode, output)
+        if _watcher is not None:
+            _watcher.drop_group(process.pid)
+        output.seek(0)
+        text = output.read().decode("utf-8", errors="replace")
+    return subprocess.CompletedProcess(command, process.returncode, text)
+
+
+def _processes_in(folder):
+    """The processes (tags of live_processes) that work in folder: whose temporary folder (the
+    environment's TMPDIR, which a host session's processes and the processes they start inherit)
+    or working folder lies in it."""
+    folders = {os.fsencode(folder), os.fsencode(os.path.realpath(folder))}
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                temporary = [entry[len(b"TMPDIR="):] for entry in f.read().split(b"\0")
+                             if entry.startswith(b"TMPDIR=")]
+            cwd = os.readlink(f"/proc/{pid}/cwd".encode())
+        except OSError:
+            continue
+        tag = tag_of(int(pid))
+        if tag and any(path == top or path.startswith(top + b"/")
+                       for path in temporary + [cwd] for top in folders):
+            found.append(tag)
+    return found
+
+
+def end_processes_in(folder, grace=GRACE_SECONDS):
+    """Ends the processes that still work in folder: wine's server and services, which leave the
+    process group of the session that started them and stop by themselves within a second of
+    its end (the server then saves the prefix's registry). They are given grace seconds, then
+    killed (one of wine's driver processes does not end on SIGTERM). A folder is removed only
+    once none works in it: wine's server would write its files into it again."""
+    if not _wait_for_end(_processes_in(folder), grace):
+        running = _processes_in(folder)
+        for tag in running:
+            try:
+                os.kill(int(tag.partition("-")[0]), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        _wait_for_end(running, grace)
+
+
+def _wait_for_end(running, seconds):
+    """True once every process of running (tags) has ended, False when one runs after seconds."""
+    deadline = time.monotonic() + seconds
+    while running and time.monotonic() < deadline:
+        time.sleep(0.01)
+        running = [tag for tag in running if is_alive(tag)]
+    return not running
 
 
 class _Watcher:
@@ -257,6 +304,7 @@ def _watch(work):
             break
     for group in groups:
         end_group(group)
+    end_processes_in(work)
     for path in files:
         try:
             os.unlink(path)
@@ -303,6 +351,7 @@ class WorkFolder:
     def close(self, keep=False):
         """Removes the folder, or keeps it for a look (no later run removes it then)."""
         global _watcher
+        end_processes_in(self.path)
         if keep:
             os.remove(os.path.join(self.path, OWNER))
         else:

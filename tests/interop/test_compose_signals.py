@@ -36,8 +36,11 @@ def inputs(tmp_path_factory):
     return folder
 
 
-def start(inputs, out, tmp):
+def start(inputs, out, tmp, isolated=True):
+    """A run of compose; not isolated, its session uses the build tree's prefix as a user's does."""
     env, mark = marked_environment(TMPDIR=str(tmp))
+    if not isolated:
+        env.pop("TILOMER_ISOLATE", None)
     process = subprocess.Popen([COMPOSE, str(inputs), "-o", str(out / "sheet.dxf"),
                                 "--frame", "none"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -145,3 +148,51 @@ def test_the_next_run_composes_and_removes_dead_runs_work_folders(inputs, tmp_pa
     assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
     assert sorted(os.listdir(tmp)) == ["compose-alive", "compose-kept"]
     assert sorted(os.listdir(out)) == ["sheet.csv", "sheet.dxf", "sheet.pdf", "sheet.png"]
+
+
+def test_a_run_on_the_shared_prefix_leaves_no_wine_process(inputs, tmp_path):
+    """Outside the tests' isolation, as a user runs it: wine's server and services leave the
+    session's process group and stop in their own time; none of them may outlive the run, nor
+    write into its work folder once it is removed."""
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    out = tmp_path / "out"
+    out.mkdir()
+    env, mark = marked_environment(TMPDIR=str(tmp))
+    env.pop("TILOMER_ISOLATE", None)
+    run = subprocess.run([COMPOSE, str(inputs / "part00.dxf"), "-o", str(out / "sheet.dxf"),
+                          "--frame", "none", "--no-pdf"],
+                         capture_output=True, text=True, env=env, timeout=RUN_SECONDS)
+    left = processes_of(mark)
+    assert run.returncode == 0, run.stderr
+    assert left == [], f"processes of the run outlived it: {left}"
+    assert os.listdir(tmp) == [], "the work folder was left"
+
+
+# Wine starting (its server's socket made, the host not yet at the script) and the session run.
+WINE_STAGES = {
+    "wine-starting": lambda tmp, out: work_files(tmp, "compose-*/wine-*/server-*/socket") and
+    not STAGES["session"](tmp, out),
+    "session": STAGES["session"],
+}
+
+
+@pytest.mark.parametrize("stage", list(WINE_STAGES))
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGKILL],
+                         ids=lambda n: signal.Signals(n).name)
+def test_a_run_ended_in_its_session_on_the_shared_prefix_leaves_nothing(inputs, tmp_path, stage,
+                                                                        number):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    out = tmp_path / "out"
+    out.mkdir()
+    process, mark = start(inputs, out, tmp, isolated=False)
+    reached = wait_until(lambda: process.poll() is not None or WINE_STAGES[stage](tmp, out),
+                         RUN_SECONDS, step=0.005)
+    assert reached and process.poll() is None, f"the run ended before {stage}"
+    deliver(process, number)
+    _, err = process.communicate(timeout=60)
+    assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
+    assert process.returncode == (-number if number == signal.SIGKILL else 128 + number), err
+    assert os.listdir(tmp) == [], "the work folder was left"
+    assert os.listdir(out) == []
