@@ -1,6 +1,9 @@
 #include "sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cwchar>
 #include <thread>
@@ -13,6 +16,32 @@ constexpr double kCoarsePixels = 6.0; // cells narrower than this on screen show
 // Shapes put into cells in threads from this many on, in at most so many threads.
 constexpr size_t kThreadedItems = 16384;
 constexpr unsigned kMaxThreads = 8;
+
+// The lists of a cell, in the order of a slot's kinds.
+constexpr size_t kLines = 0, kShapes = 1, kLongLines = 2, kLongShapes = 3;
+
+unsigned Threads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+// Calls work(0 .. count - 1), in up to `threads` threads (this one among them).
+template <typename Work>
+void InThreads(size_t count, unsigned threads, Work work)
+{
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < std::min<size_t>(threads, count); ++k) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
 
 using Line = Sheet::Line;
 using Shape = Sheet::Shape;
@@ -62,6 +91,22 @@ PaperBox LineBox(const Line& line)
     return box;
 }
 
+// The number as "%.1f" writes it (the formatting of the C library takes locks that serialise the
+// threads reading a drawing), into buffer; a number too long for it cut short as that would.
+std::wstring_view TenthsText(double value, wchar_t (&buffer)[64])
+{
+    if (!std::isfinite(value)) {
+        std::swprintf(buffer, 64, L"%.1f", value);
+        return buffer;
+    }
+    char digits[400];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr;
+    const size_t length = std::min<size_t>(static_cast<size_t>(end - digits), 63);
+    for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<wchar_t>(digits[i]);
+    buffer[length] = L'\0';
+    return std::wstring_view(buffer, length);
+}
+
 } // namespace
 
 void Sheet::Clear(bool preview)
@@ -87,34 +132,38 @@ void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
 void Sheet::ReadDrawing()
 {
     Clear(false);
-    const unsigned shares = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    taken_.resize(shares);
-    auto walk = [this, shares](unsigned share) {
-        VekHostWalkDrawingShare(static_cast<int>(share), static_cast<int>(shares),
+    const unsigned threads = Threads();
+    const size_t runs = threads;
+    taken_.resize(runs);
+    InThreads(runs, threads, [&](size_t run) {
+        VekHostWalkDrawingShare(static_cast<int>(run), static_cast<int>(runs),
                                 [](const VekViewItem* item, void* context) { static_cast<Taken*>(context)->Take(*item); },
-                                &taken_[share]);
-    };
-    std::vector<std::thread> threads;
-    for (unsigned share = 1; share < shares; ++share) threads.emplace_back(walk, share);
-    walk(0);
-    for (std::thread& thread : threads) thread.join();
-    Place(TakeTexts());
+                                &taken_[run]);
+    });
+    PaperBox extent = TakeTexts();
+    Place(extent);
 }
 
 PaperBox Sheet::TakeTexts()
 {
     size_t texts = texts_.size();
-    for (const Taken& t : taken_) texts += t.texts.size();
+    for (const Taken& t : taken_) texts += t.textEnds.size();
     texts_.reserve(texts);
     PaperBox extent;
     for (Taken& t : taken_) {
         // Each run numbered its texts from its own base: from where they now land.
         const int base = static_cast<int>(texts_.size());
         if (base != t.textBase)
-            for (Shape& shape : t.shapes)
+            t.shapes.ForEach([&](Shape& shape, size_t) {
                 if (shape.kind == Kind::Text) shape.text += base - t.textBase;
-        for (std::wstring& text : t.texts) texts_.push_back(std::move(text));
-        t.texts.clear();
+            });
+        size_t begin = 0;
+        for (size_t end : t.textEnds) {
+            texts_.emplace_back(t.textChars, begin, end - begin);
+            begin = end;
+        }
+        t.textChars.clear();
+        t.textEnds.clear();
         extent.Add(t.extent);
     }
     return extent;
@@ -141,7 +190,8 @@ PaperBox Sheet::Update()
         Sheet* sheet;
         std::vector<int> segments;
     } walk{this, {}};
-    taken_.assign(1, Taken());
+    taken_.clear();
+    taken_.resize(1);
     taken_[0].preview = preview_;
     taken_[0].textBase = static_cast<int>(texts_.size());
     bool everything = VekHostWalkChanges(
@@ -183,8 +233,22 @@ void Sheet::Grid(const PaperBox& extent, size_t shapes)
     rows_ = std::max(1, static_cast<int>(std::ceil(h / cellSize_)));
     originX_ = extent.any ? extent.x0 : 0.0;
     originY_ = extent.any ? extent.y0 : 0.0;
-    cells_.assign(static_cast<size_t>(columns_) * rows_, Cell());
-    stamp_.assign(cells_.size(), -1);
+    cells_.clear();
+    lineBlock_ = std::make_shared<CellBlock>();
+    shapeBlock_ = std::make_shared<CellBlock>();
+    longLineBlock_ = std::make_shared<CellBlock>();
+    longShapeBlock_ = std::make_shared<CellBlock>();
+    Cell empty{PaperBox(), CellList<Line>(CellAllocator<Line>(lineBlock_)),
+               CellList<Shape>(CellAllocator<Shape>(shapeBlock_)), CellList<Line>(CellAllocator<Line>(longLineBlock_)),
+               CellList<Shape>(CellAllocator<Shape>(longShapeBlock_))};
+    cells_.assign(static_cast<size_t>(columns_) * rows_, empty);
+    // The ink of a large grid is cleared in threads (tens of MB).
+    constexpr size_t kInk = kSketch * kSketch;
+    const size_t inks = cells_.size() * kInk, parts = inks < (1u << 20) ? 1 : 4 * Threads();
+    ink_.reset(new float[inks]);
+    InThreads(parts, Threads(), [&](size_t part) {
+        std::fill(ink_.get() + inks * part / parts, ink_.get() + inks * (part + 1) / parts, 0.0f);
+    });
 }
 
 size_t Sheet::CellOf(double x, double y) const
@@ -199,23 +263,34 @@ bool Sheet::Beyond(double x, double y) const
     return x < originX_ || y < originY_ || x > originX_ + columns_ * cellSize_ || y > originY_ + rows_ * cellSize_;
 }
 
-// Ink along the line, spread over the samples it crosses.
-void Sheet::AddInk(Cell& cell, size_t index, double x1, double y1, double x2, double y2, double weight) const
+// Ink along the line, spread over the samples it crosses: the middles of its pieces, a share each.
+void Sheet::AddInk(size_t index, double x1, double y1, double x2, double y2, double weight)
 {
-    double length = std::hypot(x2 - x1, y2 - y1);
-    double sample = cellSize_ / kSketch;
-    int pieces = std::clamp(static_cast<int>(length / sample) + 1, 1, kSketch * 2);
-    double cx0 = originX_ + static_cast<double>(index % columns_) * cellSize_;
-    double cy0 = originY_ + static_cast<double>(index / columns_) * cellSize_;
+    constexpr int kMostPieces = kSketch * 2;
+    // Where the middle of piece i of n lies along a line, (i + 0.5) / n, by n.
+    static const auto middles = [] {
+        std::array<std::array<double, kMostPieces>, kMostPieces + 1> table{};
+        for (int n = 1; n <= kMostPieces; ++n)
+            for (int i = 0; i < n; ++i) table[n][i] = (i + 0.5) / n;
+        return table;
+    }();
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    const double sample = cellSize_ / kSketch;
+    const int pieces = std::clamp(static_cast<int>(length / sample) + 1, 1, kMostPieces);
+    const double cx0 = originX_ + static_cast<double>(index % columns_) * cellSize_;
+    const double cy0 = originY_ + static_cast<double>(index / columns_) * cellSize_;
+    const float share = static_cast<float>(weight * std::max(length, sample * 0.25) / pieces);
+    const double* middle = middles[pieces].data();
+    float* ink = InkOf(index);
     for (int i = 0; i < pieces; ++i) {
-        double t = (i + 0.5) / pieces;
+        const double t = middle[i];
         int sx = std::clamp(static_cast<int>((x1 + (x2 - x1) * t - cx0) / sample), 0, kSketch - 1);
         int sy = std::clamp(static_cast<int>((y1 + (y2 - y1) * t - cy0) / sample), 0, kSketch - 1);
-        cell.ink[sy * kSketch + sx] += static_cast<float>(weight * std::max(length, sample * 0.25) / pieces);
+        ink[sy * kSketch + sx] += share;
     }
 }
 
-void Sheet::AddInkOf(Cell& cell, size_t index, const Shape& shape) const
+void Sheet::AddInkOf(size_t index, const Shape& shape)
 {
     const double* d = shape.d;
     switch (shape.kind) {
@@ -226,130 +301,200 @@ void Sheet::AddInkOf(Cell& cell, size_t index, const Shape& shape) const
         int chords = std::clamp(static_cast<int>(d[2] * sweep / (cellSize_ / kSketch)) + 1, 1, 4 * kSketch);
         for (int i = 0; i < chords; ++i) {
             double a = start + sweep * i / chords, b = start + sweep * (i + 1) / chords;
-            AddInk(cell, index, d[0] + d[2] * std::cos(a), d[1] + d[2] * std::sin(a), d[0] + d[2] * std::cos(b),
+            AddInk(index, d[0] + d[2] * std::cos(a), d[1] + d[2] * std::sin(a), d[0] + d[2] * std::cos(b),
                    d[1] + d[2] * std::sin(b), 1.0);
         }
         break;
     }
     case Kind::Triangle:
-        AddInk(cell, index, d[0], d[1], (d[2] + d[4]) / 2, (d[3] + d[5]) / 2, 1.0);
+        AddInk(index, d[0], d[1], (d[2] + d[4]) / 2, (d[3] + d[5]) / 2, 1.0);
         break;
     case Kind::Dot:
-        AddInk(cell, index, d[0], d[1], d[0], d[1], 1.0);
+        AddInk(index, d[0], d[1], d[0], d[1], 1.0);
         break;
     case Kind::Text: {
         // Text is drawn lighter than lines: a third of its length.
         double width = TextWidthEm(Text(shape.text)) * d[3] / kCapHeight;
-        AddInk(cell, index, d[0], d[1], d[0] + width * std::cos(d[2]), d[1] + width * std::sin(d[2]), 0.3);
+        AddInk(index, d[0], d[1], d[0] + width * std::cos(d[2]), d[1] + width * std::sin(d[2]), 0.3);
         break;
     }
     }
 }
 
+size_t Sheet::SlotOfLine(const Line& l) const
+{
+    const size_t cell = CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+    const bool long_ = std::max(std::fabs(l.x2 - l.x1), std::fabs(l.y2 - l.y1)) >= cellSize_;
+    return cell * kLists + (long_ ? kLongLines : kLines);
+}
+
+size_t Sheet::SlotOfShape(const Shape& s, const PaperBox& box) const
+{
+    const size_t cell = CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+    const bool long_ = s.kind != Kind::Text && std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_;
+    return cell * kLists + (long_ ? kLongShapes : kShapes);
+}
+
 void Sheet::Distribute()
 {
-    // Every shape's cell first, so that each cell's lists are allocated once: many small
-    // reallocations are slow with the heap of wine.
-    auto isLong = [&](const PaperBox& box) { return std::max(box.x1 - box.x0, box.y1 - box.y0) >= cellSize_; };
-    size_t lineCount = 0, shapeCount = 0;
-    for (const Taken& t : taken_) {
-        lineCount += t.lines.size();
-        shapeCount += t.shapes.size();
-    }
-    std::vector<uint32_t> lineCells(lineCount), shapeCells(shapeCount);
-    std::vector<uint32_t> counts(cells_.size() * 2, 0);
-    {
-        size_t li = 0, si = 0;
-        for (const Taken& t : taken_) {
-            for (const Line& l : t.lines) {
-                lineCells[li] = static_cast<uint32_t>(CellOf((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2));
-                counts[lineCells[li++] * 2]++;
+    // Three passes, each in threads where the read is large: every run counts what it brings to
+    // each cell's lists; the lists are sized once (carved from one block a kind of list on a new
+    // grid); every run copies its shapes to their places, after what the runs before it bring, so
+    // that a cell's shapes keep the order of the walk; then the cells of a share of them add the
+    // new shapes' boxes and ink and note their segments.
+    const size_t runs = taken_.size();
+    const size_t items = TakenCount();
+    const unsigned threads = items < kThreadedItems ? 1u : Threads();
+    const size_t slots = cells_.size() * kLists;
+    std::vector<std::vector<uint32_t>> starts(runs); // by run and slot: how many, then where its first goes
+    InThreads(runs, threads, [&](size_t r) {
+        Taken& t = taken_[r];
+        std::vector<uint32_t>& count = starts[r];
+        count.assign(slots, 0);
+        t.lines.ForEach([&](const Line& l, size_t) { count[SlotOfLine(l)]++; });
+        t.shapes.ForEach([&](const Shape& shape, size_t i) { count[SlotOfShape(shape, t.boxes[i])]++; });
+    });
+    // Each list's size before and after; the block of a new grid holds all the lists.
+    std::vector<uint32_t> before(slots), after(slots);
+    // The boxes the runs took with the new shapes, in the order of their lists: from boxFirst.
+    std::vector<uint32_t> boxFirst(slots);
+    size_t newShapes = 0;
+    size_t fresh[kLists] = {};
+    for (size_t cell = 0; cell < cells_.size(); ++cell) {
+        Cell& c = cells_[cell];
+        const size_t sizes[kLists] = {c.lines.size(), c.shapes.size(), c.longLines.size(), c.longShapes.size()};
+        for (size_t list = 0; list < kLists; ++list) {
+            const size_t slot = cell * kLists + list;
+            uint32_t at = static_cast<uint32_t>(sizes[list]);
+            before[slot] = at;
+            for (size_t r = 0; r < runs; ++r) {
+                const uint32_t n = starts[r][slot];
+                starts[r][slot] = at;
+                at += n;
             }
-            for (const PaperBox& box : t.boxes) {
-                shapeCells[si] = static_cast<uint32_t>(CellOf((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2));
-                counts[shapeCells[si++] * 2 + 1]++;
+            after[slot] = at;
+            if (sizes[list] == 0) fresh[list] += at;
+            if (list == kShapes || list == kLongShapes) {
+                boxFirst[slot] = static_cast<uint32_t>(newShapes);
+                newShapes += at - before[slot];
             }
         }
     }
-    for (size_t c = 0; c < cells_.size(); ++c) {
-        if (counts[c * 2]) cells_[c].lines.reserve(cells_[c].lines.size() + counts[c * 2]);
-        if (counts[c * 2 + 1]) cells_[c].shapes.reserve(cells_[c].shapes.size() + counts[c * 2 + 1]);
+    if (!lineBlock_->Reserved()) {
+        lineBlock_->Reserve(fresh[kLines] * sizeof(Line));
+        shapeBlock_->Reserve(fresh[kShapes] * sizeof(Shape));
+        longLineBlock_->Reserve(fresh[kLongLines] * sizeof(Line));
+        longShapeBlock_->Reserve(fresh[kLongShapes] * sizeof(Shape));
     }
-    // Into their cells: a large read in threads that each take the cells of their own share
-    // (a cell's shapes keep their order). The cells of each segment are noted once per run of
-    // its shapes in a cell.
-    const size_t items = lineCount + shapeCount;
-    const unsigned shares = items < kThreadedItems ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    std::vector<std::vector<std::pair<int, uint32_t>>> helds(shares);
-    std::vector<PaperBox> covered(shares);
-    auto place = [&](unsigned share) {
+    for (size_t cell = 0; cell < cells_.size(); ++cell) {
+        Cell& c = cells_[cell];
+        const uint32_t* grown = &after[cell * kLists];
+        if (grown[kLines] != c.lines.size()) c.lines.resize(grown[kLines]);
+        if (grown[kShapes] != c.shapes.size()) c.shapes.resize(grown[kShapes]);
+        if (grown[kLongLines] != c.longLines.size()) c.longLines.resize(grown[kLongLines]);
+        if (grown[kLongShapes] != c.longShapes.size()) c.longShapes.resize(grown[kLongShapes]);
+    }
+    std::vector<PaperBox> boxes(newShapes);
+    InThreads(runs, threads, [&](size_t r) {
+        Taken& t = taken_[r];
+        std::vector<uint32_t>& at = starts[r];
+        t.lines.ForEach([&](const Line& l, size_t) {
+            const size_t slot = SlotOfLine(l);
+            Cell& c = cells_[slot / kLists];
+            (slot % kLists == kLines ? c.lines : c.longLines)[at[slot]++] = l;
+        });
+        t.shapes.ForEach([&](const Shape& shape, size_t i) {
+            const PaperBox& box = t.boxes[i];
+            const size_t slot = SlotOfShape(shape, box);
+            Cell& c = cells_[slot / kLists];
+            const uint32_t k = at[slot]++;
+            (slot % kLists == kShapes ? c.shapes : c.longShapes)[k] = shape;
+            boxes[boxFirst[slot] + k - before[slot]] = box;
+        });
+    });
+    starts.clear();
+    // The cells in shares of about the same number of new shapes.
+    std::vector<size_t> bounds{0};
+    {
+        size_t seen = 0, share = 1;
+        for (size_t cell = 0; cell < cells_.size(); ++cell) {
+            for (size_t list = 0; list < kLists; ++list) seen += after[cell * kLists + list] - before[cell * kLists + list];
+            if (share < threads && seen * threads >= items * share) {
+                bounds.push_back(cell + 1);
+                ++share;
+            }
+        }
+        bounds.resize(threads, cells_.size());
+        bounds.push_back(cells_.size());
+    }
+    std::vector<std::vector<std::pair<int, uint32_t>>> helds(threads);
+    std::vector<PaperBox> covered(threads);
+    InThreads(threads, threads, [&](size_t share) {
         auto& held = helds[share];
-        PaperBox& changed = covered[share];
-        auto note = [&](int segment, uint32_t cell) {
-            if (segment < 0 || stamp_[cell] == segment) return;
-            stamp_[cell] = segment;
-            held.emplace_back(segment, cell);
-        };
-        size_t li = 0, si = 0;
-        for (const Taken& t : taken_) {
-            for (const Line& l : t.lines) {
-                uint32_t index = lineCells[li++];
-                if (index % shares != share) continue;
-                Cell& cell = cells_[index];
+        PaperBox changed;
+        std::vector<int> segments;
+        for (size_t index = bounds[share]; index < bounds[share + 1]; ++index) {
+            const uint32_t* from = &before[index * kLists];
+            const uint32_t* to = &after[index * kLists];
+            if (std::equal(from, from + kLists, to)) continue;
+            Cell& cell = cells_[index];
+            segments.clear();
+            auto note = [&](int segment) {
+                if (segment >= 0 && (segments.empty() || segments.back() != segment)) segments.push_back(segment);
+            };
+            for (size_t i = from[kLines]; i < to[kLines]; ++i) {
+                const Line& l = cell.lines[i];
                 PaperBox box = LineBox(l);
                 cell.box.Add(box);
                 changed.Add(box);
-                if (isLong(box)) {
-                    cell.longLines.push_back(l);
-                } else {
-                    cell.lines.push_back(l);
-                    AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
-                    cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
-                }
-                note(l.segment, index);
+                AddInk(index, l.x1, l.y1, l.x2, l.y2, 1.0);
+                cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+                note(l.segment);
             }
-            for (size_t i = 0; i < t.shapes.size(); ++i) {
-                uint32_t index = shapeCells[si++];
-                if (index % shares != share) continue;
-                const Shape& s = t.shapes[i];
-                const PaperBox& box = t.boxes[i];
-                Cell& cell = cells_[index];
+            for (size_t i = from[kLongLines]; i < to[kLongLines]; ++i) {
+                const Line& l = cell.longLines[i];
+                PaperBox box = LineBox(l);
                 cell.box.Add(box);
                 changed.Add(box);
-                if (s.kind != Kind::Text && isLong(box)) {
-                    cell.longShapes.push_back(s);
-                } else {
-                    cell.shapes.push_back(s);
-                    AddInkOf(cell, index, s);
-                    cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
-                }
-                note(s.segment, index);
+                note(l.segment);
             }
+            for (size_t i = from[kShapes]; i < to[kShapes]; ++i) {
+                const Shape& s = cell.shapes[i];
+                const PaperBox& box = boxes[boxFirst[index * kLists + kShapes] + i - from[kShapes]];
+                cell.box.Add(box);
+                changed.Add(box);
+                AddInkOf(index, s);
+                cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+                note(s.segment);
+            }
+            for (size_t i = from[kLongShapes]; i < to[kLongShapes]; ++i) {
+                const Shape& s = cell.longShapes[i];
+                const PaperBox& box = boxes[boxFirst[index * kLists + kLongShapes] + i - from[kLongShapes]];
+                cell.box.Add(box);
+                changed.Add(box);
+                note(s.segment);
+            }
+            Coarsen(cell, index);
+            std::sort(segments.begin(), segments.end());
+            segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+            for (int segment : segments) held.emplace_back(segment, static_cast<uint32_t>(index));
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned share = 1; share < shares; ++share) threads.emplace_back(place, share);
-    place(0);
-    for (std::thread& thread : threads) thread.join();
-    std::vector<std::pair<int, uint32_t>> held;
-    for (unsigned share = 0; share < shares; ++share) {
-        changed_.Add(covered[share]);
-        held.insert(held.end(), helds[share].begin(), helds[share].end());
-    }
-    for (const auto& [segment, cell] : held) stamp_[cell] = -1;
-    for (size_t c = 0; c < cells_.size(); ++c)
-        if (counts[c * 2] || counts[c * 2 + 1]) Coarsen(cells_[c]);
+        covered[share] = changed;
+    });
+    for (const PaperBox& box : covered) changed_.Add(box);
     // Grouped by segment into the pool (a counting sort over the segments met).
     int top = -1;
-    for (const auto& h : held) top = std::max(top, h.first);
+    for (const auto& held : helds)
+        for (const auto& h : held) top = std::max(top, h.first);
     if (top >= 0 && static_cast<size_t>(top) >= spans_.size()) spans_.resize(static_cast<size_t>(top) + 1, {0u, 0u});
     {
         std::vector<int> segments;
-        for (const auto& h : held) {
-            auto& span = spans_[static_cast<size_t>(h.first)];
-            if (span.second == 0) segments.push_back(h.first);
-            span.second++;
-        }
+        for (const auto& held : helds)
+            for (const auto& h : held) {
+                auto& span = spans_[static_cast<size_t>(h.first)];
+                if (span.second == 0) segments.push_back(h.first);
+                span.second++;
+            }
         // Spans of the segments met start at the pool's end, in the order met.
         uint32_t offset = static_cast<uint32_t>(cellPool_.size());
         for (int segment : segments) {
@@ -359,10 +504,11 @@ void Sheet::Distribute()
             offset += n;
         }
         cellPool_.resize(offset);
-        for (const auto& h : held) {
-            auto& span = spans_[static_cast<size_t>(h.first)];
-            cellPool_[span.first + span.second++] = h.second;
-        }
+        for (const auto& held : helds)
+            for (const auto& h : held) {
+                auto& span = spans_[static_cast<size_t>(h.first)];
+                cellPool_[span.first + span.second++] = h.second;
+            }
     }
     count_ += items;
     taken_.clear();
@@ -378,7 +524,7 @@ void Sheet::Drop(int segment)
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     for (uint32_t index : cells) {
         Cell& cell = cells_[index];
-        auto dropLines = [&](std::vector<Line>& lines) {
+        auto dropLines = [&](CellList<Line>& lines) {
             auto end = std::remove_if(lines.begin(), lines.end(), [&](const Line& l) {
                 if (l.segment != segment) return false;
                 changed_.Add(LineBox(l));
@@ -387,7 +533,7 @@ void Sheet::Drop(int segment)
             count_ -= static_cast<size_t>(lines.end() - end);
             lines.erase(end, lines.end());
         };
-        auto dropShapes = [&](std::vector<Shape>& shapes) {
+        auto dropShapes = [&](CellList<Shape>& shapes) {
             auto end = std::remove_if(shapes.begin(), shapes.end(), [&](const Shape& s) {
                 if (s.segment != segment) return false;
                 changed_.Add(ShapeBox(s, *this));
@@ -404,58 +550,58 @@ void Sheet::Drop(int segment)
     }
 }
 
-void Sheet::Coarsen(Cell& cell)
+void Sheet::Coarsen(Cell& cell, size_t index) const
 {
     constexpr int kStep = kSketch / kCoarse;
+    const float* ink = InkOf(index);
     std::fill(std::begin(cell.coarse), std::end(cell.coarse), 0.0f);
     for (int j = 0; j < kSketch; ++j)
-        for (int i = 0; i < kSketch; ++i) cell.coarse[(j / kStep) * kCoarse + i / kStep] += cell.ink[j * kSketch + i];
+        for (int i = 0; i < kSketch; ++i) cell.coarse[(j / kStep) * kCoarse + i / kStep] += ink[j * kSketch + i];
 }
 
-void Sheet::Refresh(Cell& cell, size_t index) const
+void Sheet::Refresh(Cell& cell, size_t index)
 {
     cell.box = PaperBox();
     cell.beyond = false;
-    std::fill(std::begin(cell.ink), std::end(cell.ink), 0.0f);
+    std::fill(InkOf(index), InkOf(index) + kSketch * kSketch, 0.0f);
     for (const Line& l : cell.longLines) cell.box.Add(LineBox(l));
     for (const Shape& s : cell.longShapes) cell.box.Add(ShapeBox(s, *this));
     for (const Line& l : cell.lines) {
         cell.box.Add(LineBox(l));
-        AddInk(cell, index, l.x1, l.y1, l.x2, l.y2, 1.0);
+        AddInk(index, l.x1, l.y1, l.x2, l.y2, 1.0);
         cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
     }
     for (const Shape& s : cell.shapes) {
         PaperBox box = ShapeBox(s, *this);
         cell.box.Add(box);
-        AddInkOf(cell, index, s);
+        AddInkOf(index, s);
         cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
     }
-    Coarsen(cell);
+    Coarsen(cell, index);
 }
 
 void Sheet::Taken::AddLine(double x1, double y1, double x2, double y2, Ink ink, int style, bool wide)
 {
-    Line line{x1, y1, x2, y2, segment, ink, static_cast<uint8_t>(style), wide};
-    if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
-        return;
-    lines.push_back(line);
-    extent.Add(LineBox(line));
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+    lines.push_back(Line{x1, y1, x2, y2, segment, ink, static_cast<uint8_t>(style), wide});
+    extent.Add(x1, y1);
+    extent.Add(x2, y2);
 }
 
-void Sheet::Taken::AddShape(const Shape& shape, const PaperBox& box)
+void Sheet::Taken::AddShape(Shape shape, const PaperBox& box)
 {
     if (!box.any) return;
+    shape.segment = segment;
     shapes.push_back(shape);
-    shapes.back().segment = segment;
     boxes.push_back(box);
     extent.Add(box);
 }
 
 void Sheet::Taken::AddText(double x, double y, double angle, double height, bool centred, Ink ink,
-                    const std::wstring& text)
+                           std::wstring_view text)
 {
     if (text.empty() || !(height > 0.0)) return;
-    Shape shape{Kind::Text, ink, 0, centred, {x, y, angle, height, 0, 0}, textBase + static_cast<int>(texts.size())};
+    Shape shape{Kind::Text, ink, 0, centred, {x, y, angle, height, 0, 0}, textBase + static_cast<int>(textEnds.size())};
     double size = height / kCapHeight;
     double width = TextWidthEm(text) * size;
     double start = centred ? -width / 2 : 0.0;
@@ -464,15 +610,15 @@ void Sheet::Taken::AddText(double x, double y, double angle, double height, bool
     for (double dx : {start, start + width})
         for (double dy : {-0.25 * size, height})
             box.Add(x + ax * dx - ay * dy, y + ay * dx + ax * dy);
-    texts.push_back(text);
+    textChars.append(text);
+    textEnds.push_back(textChars.size());
     AddShape(shape, box);
 }
 
 void Sheet::Taken::AddDimension(const VekViewItem& item, Ink ink)
 {
     wchar_t number[64];
-    std::swprintf(number, 64, L"%.1f", item.value);
-    const std::wstring value = item.text ? std::wstring(item.text) : std::wstring(number);
+    const std::wstring_view value = item.text ? std::wstring_view(item.text) : TenthsText(item.value, number);
     const double* p = item.p;
     if (item.pointCount < 2) {
         if (item.pointCount == 1) AddText(p[0], p[1], 0.0, item.height, false, ink, value);
@@ -559,7 +705,7 @@ void Sheet::Taken::Take(const VekViewItem& item)
         AddDimension(item, preview ? Ink::Preview : Ink::Dimension);
         break;
     case VEK_VIEW_COMMENT:
-        AddText(p[0], p[1], item.angle, item.height, false, ink, item.text ? item.text : L"");
+        AddText(p[0], p[1], item.angle, item.height, false, ink, item.text ? std::wstring_view(item.text) : std::wstring_view());
         break;
     }
 }
@@ -593,7 +739,7 @@ void Sheet::Draw(Canvas& canvas, const ViewTransform& view, const PaperBox& clip
         // A cell at the edge of the grid may hold shapes added beyond it since: those are drawn.
         if (sketch && !cell.beyond) {
             if (cellSize_ * k <= kCoarsePixels) painter.Sketch(cell.coarse, kCoarse, x0, y0, cellSize_);
-            else painter.Sketch(cell.ink, kSketch, x0, y0, cellSize_);
+            else painter.Sketch(InkOf(index), kSketch, x0, y0, cellSize_);
             continue;
         }
         for (const Line& l : cell.lines)
