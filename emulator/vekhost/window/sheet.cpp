@@ -133,7 +133,7 @@ void Sheet::ReadDrawing()
 {
     Clear(false);
     const unsigned threads = Threads();
-    const size_t runs = threads;
+    size_t runs = threads;
     taken_.resize(runs);
     InThreads(runs, threads, [&](size_t run) {
         VekHostWalkDrawingShare(static_cast<int>(run), static_cast<int>(runs),
@@ -335,51 +335,89 @@ size_t Sheet::SlotOfShape(const Shape& s, const PaperBox& box) const
     return cell * kLists + (long_ ? kLongShapes : kShapes);
 }
 
+// What the steps of a Distribute share. A slot is a cell's list (cell * kLists + list).
+struct Sheet::Placing {
+    unsigned threads = 1;
+    size_t items = 0;
+    // By run and slot: how many shapes the run brings to the slot, then where the first goes.
+    std::vector<std::vector<uint32_t>> starts;
+    std::vector<uint32_t> before, after; // the lists' sizes by slot
+    // The boxes the runs took with the new shapes, by slot from boxFirst in the order of its list.
+    std::vector<uint32_t> boxFirst;
+    std::vector<PaperBox> boxes;
+    // Ranges of cells of about the same number of new shapes, for the threads to take in turn.
+    std::vector<size_t> bounds;
+    std::vector<std::vector<std::pair<int, uint32_t>>> helds; // (segment, cell) by range
+    std::vector<PaperBox> covered;                             // by range
+};
+
 void Sheet::Distribute()
 {
-    // Three passes, each in threads where the read is large: every run counts what it brings to
-    // each cell's lists; the lists are sized once (carved from one block a kind of list on a new
-    // grid); every run copies its shapes to their places, after what the runs before it bring, so
-    // that a cell's shapes keep the order of the walk; then the cells of a share of them add the
-    // new shapes' boxes and ink and note their segments.
-    const size_t runs = taken_.size();
-    const size_t items = TakenCount();
-    const unsigned threads = items < kThreadedItems ? 1u : Threads();
+    // Every run counts what it brings to each list; the lists are sized once (carved from one
+    // block a kind of list on a new grid); every run copies its shapes to their places, after
+    // those of the runs before it, so that each list keeps the order of the walk; then ranges of
+    // cells add the new shapes' boxes and ink and note their segments. The runs in threads of
+    // their own where the shapes are many, and the ranges likewise.
+    Placing placing;
+    placing.items = TakenCount();
+    placing.threads = placing.items < kThreadedItems ? 1u : Threads();
+    CountRuns(placing);
+    SizeLists(placing);
+    CopyRuns(placing);
+    // The runs are given back meanwhile in a thread of their own (a large read's are hundreds of
+    // MB, which take tens of milliseconds to free).
+    std::thread freeing;
+    bool aside = placing.threads > 1;
+    if (aside) freeing = std::thread([runs = std::move(taken_)]() mutable { runs.clear(); });
+    taken_.clear();
+    AddToCells(placing);
+    Pool(placing);
+    count_ += placing.items;
+    if (freeing.joinable()) freeing.join();
+}
+
+void Sheet::CountRuns(Placing& placing) const
+{
     const size_t slots = cells_.size() * kLists;
-    std::vector<std::vector<uint32_t>> starts(runs); // by run and slot: how many, then where its first goes
-    InThreads(runs, threads, [&](size_t r) {
-        Taken& t = taken_[r];
-        std::vector<uint32_t>& count = starts[r];
+    placing.starts.resize(taken_.size());
+    InThreads(taken_.size(), placing.threads, [&](size_t r) {
+        const Taken& t = taken_[r];
+        std::vector<uint32_t>& count = placing.starts[r];
         count.assign(slots, 0);
         t.lines.ForEach([&](const Line& l, size_t) { count[SlotOfLine(l)]++; });
         t.shapes.ForEach([&](const Shape& shape, size_t i) { count[SlotOfShape(shape, t.boxes[i])]++; });
     });
-    // Each list's size before and after; the block of a new grid holds all the lists.
-    std::vector<uint32_t> before(slots), after(slots);
-    // The boxes the runs took with the new shapes, in the order of their lists: from boxFirst.
-    std::vector<uint32_t> boxFirst(slots);
+}
+
+void Sheet::SizeLists(Placing& placing)
+{
+    const size_t slots = cells_.size() * kLists;
+    placing.before.resize(slots);
+    placing.after.resize(slots);
+    placing.boxFirst.resize(slots);
     size_t newShapes = 0;
-    size_t fresh[kLists] = {};
+    size_t fresh[kLists] = {}; // shapes for lists that were empty: all of them on a new grid
     for (size_t cell = 0; cell < cells_.size(); ++cell) {
-        Cell& c = cells_[cell];
+        const Cell& c = cells_[cell];
         const size_t sizes[kLists] = {c.lines.size(), c.shapes.size(), c.longLines.size(), c.longShapes.size()};
         for (size_t list = 0; list < kLists; ++list) {
             const size_t slot = cell * kLists + list;
             uint32_t at = static_cast<uint32_t>(sizes[list]);
-            before[slot] = at;
-            for (size_t r = 0; r < runs; ++r) {
-                const uint32_t n = starts[r][slot];
-                starts[r][slot] = at;
+            placing.before[slot] = at;
+            for (std::vector<uint32_t>& starts : placing.starts) {
+                const uint32_t n = starts[slot];
+                starts[slot] = at;
                 at += n;
             }
-            after[slot] = at;
+            placing.after[slot] = at;
             if (sizes[list] == 0) fresh[list] += at;
             if (list == kShapes || list == kLongShapes) {
-                boxFirst[slot] = static_cast<uint32_t>(newShapes);
-                newShapes += at - before[slot];
+                placing.boxFirst[slot] = static_cast<uint32_t>(newShapes);
+                newShapes += at - placing.before[slot];
             }
         }
     }
+    placing.boxes.resize(newShapes);
     if (!lineBlock_->Reserved()) {
         lineBlock_->Reserve(fresh[kLines] * sizeof(Line));
         shapeBlock_->Reserve(fresh[kShapes] * sizeof(Shape));
@@ -388,16 +426,31 @@ void Sheet::Distribute()
     }
     for (size_t cell = 0; cell < cells_.size(); ++cell) {
         Cell& c = cells_[cell];
-        const uint32_t* grown = &after[cell * kLists];
+        const uint32_t* grown = &placing.after[cell * kLists];
         if (grown[kLines] != c.lines.size()) c.lines.resize(grown[kLines]);
         if (grown[kShapes] != c.shapes.size()) c.shapes.resize(grown[kShapes]);
         if (grown[kLongLines] != c.longLines.size()) c.longLines.resize(grown[kLongLines]);
         if (grown[kLongShapes] != c.longShapes.size()) c.longShapes.resize(grown[kLongShapes]);
     }
-    std::vector<PaperBox> boxes(newShapes);
-    InThreads(runs, threads, [&](size_t r) {
-        Taken& t = taken_[r];
-        std::vector<uint32_t>& at = starts[r];
+    // The ranges of cells.
+    const size_t ranges = placing.threads == 1 ? 1 : 4 * placing.threads;
+    placing.bounds.assign(1, 0);
+    size_t seen = 0;
+    for (size_t cell = 0; cell < cells_.size() && placing.bounds.size() < ranges; ++cell) {
+        for (size_t list = 0; list < kLists; ++list)
+            seen += placing.after[cell * kLists + list] - placing.before[cell * kLists + list];
+        if (seen * ranges >= placing.items * placing.bounds.size()) placing.bounds.push_back(cell + 1);
+    }
+    placing.bounds.push_back(cells_.size());
+    placing.helds.resize(placing.bounds.size() - 1);
+    placing.covered.resize(placing.bounds.size() - 1);
+}
+
+void Sheet::CopyRuns(Placing& placing)
+{
+    InThreads(taken_.size(), placing.threads, [&](size_t r) {
+        const Taken& t = taken_[r];
+        std::vector<uint32_t>& at = placing.starts[r];
         t.lines.ForEach([&](const Line& l, size_t) {
             const size_t slot = SlotOfLine(l);
             Cell& c = cells_[slot / kLists];
@@ -409,38 +462,29 @@ void Sheet::Distribute()
             Cell& c = cells_[slot / kLists];
             const uint32_t k = at[slot]++;
             (slot % kLists == kShapes ? c.shapes : c.longShapes)[k] = shape;
-            boxes[boxFirst[slot] + k - before[slot]] = box;
+            placing.boxes[placing.boxFirst[slot] + k - placing.before[slot]] = box;
         });
     });
-    starts.clear();
-    // The cells in shares of about the same number of new shapes.
-    std::vector<size_t> bounds{0};
-    {
-        size_t seen = 0, share = 1;
-        for (size_t cell = 0; cell < cells_.size(); ++cell) {
-            for (size_t list = 0; list < kLists; ++list) seen += after[cell * kLists + list] - before[cell * kLists + list];
-            if (share < threads && seen * threads >= items * share) {
-                bounds.push_back(cell + 1);
-                ++share;
-            }
-        }
-        bounds.resize(threads, cells_.size());
-        bounds.push_back(cells_.size());
-    }
-    std::vector<std::vector<std::pair<int, uint32_t>>> helds(threads);
-    std::vector<PaperBox> covered(threads);
-    InThreads(threads, threads, [&](size_t share) {
-        auto& held = helds[share];
+    placing.starts.clear();
+}
+
+void Sheet::AddToCells(Placing& placing)
+{
+    InThreads(placing.helds.size(), placing.threads, [&](size_t range) {
+        auto& held = placing.helds[range];
         PaperBox changed;
         std::vector<int> segments;
-        for (size_t index = bounds[share]; index < bounds[share + 1]; ++index) {
-            const uint32_t* from = &before[index * kLists];
-            const uint32_t* to = &after[index * kLists];
+        for (size_t index = placing.bounds[range]; index < placing.bounds[range + 1]; ++index) {
+            const uint32_t* from = &placing.before[index * kLists];
+            const uint32_t* to = &placing.after[index * kLists];
             if (std::equal(from, from + kLists, to)) continue;
             Cell& cell = cells_[index];
             segments.clear();
             auto note = [&](int segment) {
                 if (segment >= 0 && (segments.empty() || segments.back() != segment)) segments.push_back(segment);
+            };
+            auto boxOf = [&](size_t list, size_t i) -> const PaperBox& {
+                return placing.boxes[placing.boxFirst[index * kLists + list] + i - from[list]];
             };
             for (size_t i = from[kLines]; i < to[kLines]; ++i) {
                 const Line& l = cell.lines[i];
@@ -460,7 +504,7 @@ void Sheet::Distribute()
             }
             for (size_t i = from[kShapes]; i < to[kShapes]; ++i) {
                 const Shape& s = cell.shapes[i];
-                const PaperBox& box = boxes[boxFirst[index * kLists + kShapes] + i - from[kShapes]];
+                const PaperBox& box = boxOf(kShapes, i);
                 cell.box.Add(box);
                 changed.Add(box);
                 AddInkOf(index, s);
@@ -468,50 +512,50 @@ void Sheet::Distribute()
                 note(s.segment);
             }
             for (size_t i = from[kLongShapes]; i < to[kLongShapes]; ++i) {
-                const Shape& s = cell.longShapes[i];
-                const PaperBox& box = boxes[boxFirst[index * kLists + kLongShapes] + i - from[kLongShapes]];
+                const PaperBox& box = boxOf(kLongShapes, i);
                 cell.box.Add(box);
                 changed.Add(box);
-                note(s.segment);
+                note(cell.longShapes[i].segment);
             }
             Coarsen(cell, index);
             std::sort(segments.begin(), segments.end());
             segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
             for (int segment : segments) held.emplace_back(segment, static_cast<uint32_t>(index));
         }
-        covered[share] = changed;
+        placing.covered[range] = changed;
     });
-    for (const PaperBox& box : covered) changed_.Add(box);
-    // Grouped by segment into the pool (a counting sort over the segments met).
+    for (const PaperBox& box : placing.covered) changed_.Add(box);
+}
+
+void Sheet::Pool(const Placing& placing)
+{
+    // The cells noted for each segment, grouped by segment into the pool (a counting sort over
+    // the segments met).
     int top = -1;
-    for (const auto& held : helds)
+    for (const auto& held : placing.helds)
         for (const auto& h : held) top = std::max(top, h.first);
     if (top >= 0 && static_cast<size_t>(top) >= spans_.size()) spans_.resize(static_cast<size_t>(top) + 1, {0u, 0u});
-    {
-        std::vector<int> segments;
-        for (const auto& held : helds)
-            for (const auto& h : held) {
-                auto& span = spans_[static_cast<size_t>(h.first)];
-                if (span.second == 0) segments.push_back(h.first);
-                span.second++;
-            }
-        // Spans of the segments met start at the pool's end, in the order met.
-        uint32_t offset = static_cast<uint32_t>(cellPool_.size());
-        for (int segment : segments) {
-            auto& span = spans_[static_cast<size_t>(segment)];
-            uint32_t n = span.second;
-            span = {offset, 0u};
-            offset += n;
+    std::vector<int> segments;
+    for (const auto& held : placing.helds)
+        for (const auto& h : held) {
+            auto& span = spans_[static_cast<size_t>(h.first)];
+            if (span.second == 0) segments.push_back(h.first);
+            span.second++;
         }
-        cellPool_.resize(offset);
-        for (const auto& held : helds)
-            for (const auto& h : held) {
-                auto& span = spans_[static_cast<size_t>(h.first)];
-                cellPool_[span.first + span.second++] = h.second;
-            }
+    // Spans of the segments met start at the pool's end, in the order met.
+    uint32_t offset = static_cast<uint32_t>(cellPool_.size());
+    for (int segment : segments) {
+        auto& span = spans_[static_cast<size_t>(segment)];
+        uint32_t n = span.second;
+        span = {offset, 0u};
+        offset += n;
     }
-    count_ += items;
-    taken_.clear();
+    cellPool_.resize(offset);
+    for (const auto& held : placing.helds)
+        for (const auto& h : held) {
+            auto& span = spans_[static_cast<size_t>(h.first)];
+            cellPool_[span.first + span.second++] = h.second;
+        }
 }
 
 void Sheet::Drop(int segment)

@@ -90,9 +90,16 @@ private:
     void Grid(const PaperBox& extent, size_t shapes);
     size_t CellOf(double x, double y) const;
     bool Beyond(double x, double y) const;
-    // Puts the shapes taken since into their cells, the runs taken in threads of their own.
+    // Puts the shapes taken since into their cells, in threads where they are many.
     void Distribute();
-    // The kind of a cell's list an item goes to (kLists of them: lines, shapes, long ones).
+    // The steps of Distribute, on what they share.
+    struct Placing;
+    void CountRuns(Placing& placing) const;
+    void SizeLists(Placing& placing);
+    void CopyRuns(Placing& placing);
+    void AddToCells(Placing& placing);
+    void Pool(const Placing& placing);
+    // A shape's slot: its cell and the list of the cell it goes to (cell * kLists + list).
     size_t SlotOfLine(const Line& line) const;
     size_t SlotOfShape(const Shape& shape, const PaperBox& box) const;
     void Drop(int segment);
