@@ -20,9 +20,12 @@ constexpr unsigned kMaxThreads = 8;
 // The lists of a cell, in the order of a slot's kinds.
 constexpr size_t kLines = 0, kShapes = 1, kLongLines = 2, kLongShapes = 3;
 
+// The threads a large read takes (the count is asked of the system once: under wine that takes
+// tens of microseconds, a good part of a preview's read).
 unsigned Threads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    return threads;
 }
 
 // Calls work(0 .. count - 1), in up to `threads` threads (this one among them).
@@ -133,7 +136,7 @@ void Sheet::ReadDrawing()
 {
     Clear(false);
     const unsigned threads = Threads();
-    size_t runs = threads;
+    const size_t runs = threads;
     taken_.resize(runs);
     InThreads(runs, threads, [&](size_t run) {
         VekHostWalkDrawingShare(static_cast<int>(run), static_cast<int>(runs),
@@ -347,8 +350,7 @@ struct Sheet::Placing {
     std::vector<PaperBox> boxes;
     // Ranges of cells of about the same number of new shapes, for the threads to take in turn.
     std::vector<size_t> bounds;
-    std::vector<std::vector<std::pair<int, uint32_t>>> helds; // (segment, cell) by range
-    std::vector<PaperBox> covered;                             // by range
+    std::vector<Added> added; // by range
 };
 
 void Sheet::Distribute()
@@ -360,18 +362,21 @@ void Sheet::Distribute()
     // their own where the shapes are many, and the ranges likewise.
     Placing placing;
     placing.items = TakenCount();
-    placing.threads = placing.items < kThreadedItems ? 1u : Threads();
+    if (placing.items < kThreadedItems) {
+        DistributeFew();
+        return;
+    }
+    placing.threads = Threads();
     CountRuns(placing);
     SizeLists(placing);
     CopyRuns(placing);
     // The runs are given back meanwhile in a thread of their own (a large read's are hundreds of
     // MB, which take tens of milliseconds to free).
     std::thread freeing;
-    bool aside = placing.threads > 1;
-    if (aside) freeing = std::thread([runs = std::move(taken_)]() mutable { runs.clear(); });
+    if (placing.threads > 1) freeing = std::thread([runs = std::move(taken_)]() mutable { runs.clear(); });
     taken_.clear();
     AddToCells(placing);
-    Pool(placing);
+    Pool(placing.added);
     count_ += placing.items;
     if (freeing.joinable()) freeing.join();
 }
@@ -442,8 +447,7 @@ void Sheet::SizeLists(Placing& placing)
         if (seen * ranges >= placing.items * placing.bounds.size()) placing.bounds.push_back(cell + 1);
     }
     placing.bounds.push_back(cells_.size());
-    placing.helds.resize(placing.bounds.size() - 1);
-    placing.covered.resize(placing.bounds.size() - 1);
+    placing.added.resize(placing.bounds.size() - 1);
 }
 
 void Sheet::CopyRuns(Placing& placing)
@@ -470,74 +474,134 @@ void Sheet::CopyRuns(Placing& placing)
 
 void Sheet::AddToCells(Placing& placing)
 {
-    InThreads(placing.helds.size(), placing.threads, [&](size_t range) {
-        auto& held = placing.helds[range];
-        PaperBox changed;
-        std::vector<int> segments;
+    InThreads(placing.added.size(), placing.threads, [&](size_t range) {
         for (size_t index = placing.bounds[range]; index < placing.bounds[range + 1]; ++index) {
             const uint32_t* from = &placing.before[index * kLists];
             const uint32_t* to = &placing.after[index * kLists];
             if (std::equal(from, from + kLists, to)) continue;
-            Cell& cell = cells_[index];
-            segments.clear();
-            auto note = [&](int segment) {
-                if (segment >= 0 && (segments.empty() || segments.back() != segment)) segments.push_back(segment);
-            };
-            auto boxOf = [&](size_t list, size_t i) -> const PaperBox& {
-                return placing.boxes[placing.boxFirst[index * kLists + list] + i - from[list]];
-            };
-            for (size_t i = from[kLines]; i < to[kLines]; ++i) {
-                const Line& l = cell.lines[i];
-                PaperBox box = LineBox(l);
-                cell.box.Add(box);
-                changed.Add(box);
-                AddInk(index, l.x1, l.y1, l.x2, l.y2, 1.0);
-                cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
-                note(l.segment);
-            }
-            for (size_t i = from[kLongLines]; i < to[kLongLines]; ++i) {
-                const Line& l = cell.longLines[i];
-                PaperBox box = LineBox(l);
-                cell.box.Add(box);
-                changed.Add(box);
-                note(l.segment);
-            }
-            for (size_t i = from[kShapes]; i < to[kShapes]; ++i) {
-                const Shape& s = cell.shapes[i];
-                const PaperBox& box = boxOf(kShapes, i);
-                cell.box.Add(box);
-                changed.Add(box);
-                AddInkOf(index, s);
-                cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
-                note(s.segment);
-            }
-            for (size_t i = from[kLongShapes]; i < to[kLongShapes]; ++i) {
-                const PaperBox& box = boxOf(kLongShapes, i);
-                cell.box.Add(box);
-                changed.Add(box);
-                note(cell.longShapes[i].segment);
-            }
-            Coarsen(cell, index);
-            std::sort(segments.begin(), segments.end());
-            segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
-            for (int segment : segments) held.emplace_back(segment, static_cast<uint32_t>(index));
+            const uint32_t* boxFirst = &placing.boxFirst[index * kLists];
+            AddToCell(index, from, placing.boxes.data() + boxFirst[kShapes],
+                      placing.boxes.data() + boxFirst[kLongShapes], placing.added[range]);
         }
-        placing.covered[range] = changed;
     });
-    for (const PaperBox& box : placing.covered) changed_.Add(box);
+    for (const Added& added : placing.added) changed_.Add(added.changed);
 }
 
-void Sheet::Pool(const Placing& placing)
+void Sheet::AddToCell(size_t index, const uint32_t* from, const PaperBox* shapeBoxes,
+                      const PaperBox* longShapeBoxes, Added& added)
+{
+    Cell& cell = cells_[index];
+    std::vector<int>& segments = added.segments;
+    segments.clear();
+    auto note = [&](int segment) {
+        if (segment >= 0 && (segments.empty() || segments.back() != segment)) segments.push_back(segment);
+    };
+    for (size_t i = from[kLines]; i < cell.lines.size(); ++i) {
+        const Line& l = cell.lines[i];
+        PaperBox box = LineBox(l);
+        cell.box.Add(box);
+        added.changed.Add(box);
+        AddInk(index, l.x1, l.y1, l.x2, l.y2, 1.0);
+        cell.beyond = cell.beyond || Beyond((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+        note(l.segment);
+    }
+    for (size_t i = from[kLongLines]; i < cell.longLines.size(); ++i) {
+        const Line& l = cell.longLines[i];
+        PaperBox box = LineBox(l);
+        cell.box.Add(box);
+        added.changed.Add(box);
+        note(l.segment);
+    }
+    for (size_t i = from[kShapes]; i < cell.shapes.size(); ++i) {
+        const Shape& s = cell.shapes[i];
+        const PaperBox& box = shapeBoxes[i - from[kShapes]];
+        cell.box.Add(box);
+        added.changed.Add(box);
+        AddInkOf(index, s);
+        cell.beyond = cell.beyond || Beyond((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+        note(s.segment);
+    }
+    for (size_t i = from[kLongShapes]; i < cell.longShapes.size(); ++i) {
+        const PaperBox& box = longShapeBoxes[i - from[kLongShapes]];
+        cell.box.Add(box);
+        added.changed.Add(box);
+        note(cell.longShapes[i].segment);
+    }
+    Coarsen(cell, index);
+    std::sort(segments.begin(), segments.end());
+    segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+    for (int segment : segments) added.held.emplace_back(segment, static_cast<uint32_t>(index));
+}
+
+void Sheet::DistributeFew()
+{
+    // Each shape's slot, the shapes in the order of their cells (and within a cell, of the runs
+    // and the walk); then cell by cell its lists grow once and take their shapes.
+    struct Item {
+        uint32_t slot;
+        uint32_t run;
+        size_t at; // in the run's lines or shapes
+        bool line;
+    };
+    std::vector<Item> items;
+    items.reserve(TakenCount());
+    for (size_t r = 0; r < taken_.size(); ++r) {
+        const Taken& t = taken_[r];
+        t.lines.ForEach([&](const Line& l, size_t i) {
+            items.push_back({static_cast<uint32_t>(SlotOfLine(l)), static_cast<uint32_t>(r), i, true});
+        });
+        t.shapes.ForEach([&](const Shape& shape, size_t i) {
+            items.push_back({static_cast<uint32_t>(SlotOfShape(shape, t.boxes[i])), static_cast<uint32_t>(r), i, false});
+        });
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.slot / kLists < b.slot / kLists; });
+    std::vector<Added> added(1);
+    std::vector<PaperBox> boxes[kLists];
+    for (size_t first = 0, last; first < items.size(); first = last) {
+        const size_t index = items[first].slot / kLists;
+        size_t counts[kLists] = {};
+        for (last = first; last < items.size() && items[last].slot / kLists == index; ++last)
+            counts[items[last].slot % kLists]++;
+        Cell& cell = cells_[index];
+        const uint32_t from[kLists] = {static_cast<uint32_t>(cell.lines.size()), static_cast<uint32_t>(cell.shapes.size()),
+                                       static_cast<uint32_t>(cell.longLines.size()),
+                                       static_cast<uint32_t>(cell.longShapes.size())};
+        cell.lines.reserve(from[kLines] + counts[kLines]);
+        cell.shapes.reserve(from[kShapes] + counts[kShapes]);
+        cell.longLines.reserve(from[kLongLines] + counts[kLongLines]);
+        cell.longShapes.reserve(from[kLongShapes] + counts[kLongShapes]);
+        for (std::vector<PaperBox>& b : boxes) b.clear();
+        for (size_t k = first; k < last; ++k) {
+            const Item& item = items[k];
+            const Taken& t = taken_[item.run];
+            switch (item.slot % kLists) {
+            case kLines: cell.lines.push_back(t.lines[item.at]); break;
+            case kLongLines: cell.longLines.push_back(t.lines[item.at]); break;
+            case kShapes: cell.shapes.push_back(t.shapes[item.at]); break;
+            case kLongShapes: cell.longShapes.push_back(t.shapes[item.at]); break;
+            }
+            if (!item.line) boxes[item.slot % kLists].push_back(t.boxes[item.at]);
+        }
+        AddToCell(index, from, boxes[kShapes].data(), boxes[kLongShapes].data(), added[0]);
+    }
+    changed_.Add(added[0].changed);
+    Pool(added);
+    count_ += items.size();
+    taken_.clear();
+}
+
+void Sheet::Pool(const std::vector<Added>& added)
 {
     // The cells noted for each segment, grouped by segment into the pool (a counting sort over
     // the segments met).
     int top = -1;
-    for (const auto& held : placing.helds)
-        for (const auto& h : held) top = std::max(top, h.first);
+    for (const Added& a : added)
+        for (const auto& h : a.held) top = std::max(top, h.first);
     if (top >= 0 && static_cast<size_t>(top) >= spans_.size()) spans_.resize(static_cast<size_t>(top) + 1, {0u, 0u});
     std::vector<int> segments;
-    for (const auto& held : placing.helds)
-        for (const auto& h : held) {
+    for (const Added& a : added)
+        for (const auto& h : a.held) {
             auto& span = spans_[static_cast<size_t>(h.first)];
             if (span.second == 0) segments.push_back(h.first);
             span.second++;
@@ -551,8 +615,8 @@ void Sheet::Pool(const Placing& placing)
         offset += n;
     }
     cellPool_.resize(offset);
-    for (const auto& held : placing.helds)
-        for (const auto& h : held) {
+    for (const Added& a : added)
+        for (const auto& h : a.held) {
             auto& span = spans_[static_cast<size_t>(h.first)];
             cellPool_[span.first + span.second++] = h.second;
         }

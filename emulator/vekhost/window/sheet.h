@@ -92,13 +92,25 @@ private:
     bool Beyond(double x, double y) const;
     // Puts the shapes taken since into their cells, in threads where they are many.
     void Distribute();
-    // The steps of Distribute, on what they share.
+    // ... where they are few (a command's changes, a preview): by the cells they reach.
+    void DistributeFew();
+    // The steps of Distribute for many, on what they share.
     struct Placing;
     void CountRuns(Placing& placing) const;
     void SizeLists(Placing& placing);
     void CopyRuns(Placing& placing);
     void AddToCells(Placing& placing);
-    void Pool(const Placing& placing);
+    // What the shapes added to cells cover, and the cells of their segments.
+    struct Added {
+        PaperBox changed;
+        std::vector<std::pair<int, uint32_t>> held; // (segment, cell)
+        std::vector<int> segments;                  // of the cell at hand
+    };
+    // Adds the cell's shapes from `from` on (by list) to its box and ink and notes their
+    // segments; shapeBoxes and longShapeBoxes are the boxes of its new shapes, list by list.
+    void AddToCell(size_t index, const uint32_t* from, const PaperBox* shapeBoxes, const PaperBox* longShapeBoxes,
+                   Added& added);
+    void Pool(const std::vector<Added>& added);
     // A shape's slot: its cell and the list of the cell it goes to (cell * kLists + list).
     size_t SlotOfLine(const Line& line) const;
     size_t SlotOfShape(const Shape& shape, const PaperBox& box) const;
