@@ -475,13 +475,17 @@ void Sheet::CopyRuns(Placing& placing)
 void Sheet::AddToCells(Placing& placing)
 {
     InThreads(placing.added.size(), placing.threads, [&](size_t range) {
+        // Room for what the range notes, so that the threads need not wait for the heap.
+        Added& added = placing.added[range];
+        added.held.reserve(4 * (placing.bounds[range + 1] - placing.bounds[range]));
+        added.segments.reserve(64);
         for (size_t index = placing.bounds[range]; index < placing.bounds[range + 1]; ++index) {
             const uint32_t* from = &placing.before[index * kLists];
             const uint32_t* to = &placing.after[index * kLists];
             if (std::equal(from, from + kLists, to)) continue;
             const uint32_t* boxFirst = &placing.boxFirst[index * kLists];
             AddToCell(index, from, placing.boxes.data() + boxFirst[kShapes],
-                      placing.boxes.data() + boxFirst[kLongShapes], placing.added[range]);
+                      placing.boxes.data() + boxFirst[kLongShapes], added);
         }
     });
     for (const Added& added : placing.added) changed_.Add(added.changed);
