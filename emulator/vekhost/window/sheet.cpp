@@ -135,16 +135,14 @@ void Sheet::Read(void (*walk)(VekViewSink, void*), bool preview)
 void Sheet::ReadDrawing()
 {
     Clear(false);
-    const unsigned threads = Threads();
-    const size_t runs = threads;
+    const unsigned runs = Threads();
     taken_.resize(runs);
-    InThreads(runs, threads, [&](size_t run) {
+    InThreads(runs, runs, [&](size_t run) {
         VekHostWalkDrawingShare(static_cast<int>(run), static_cast<int>(runs),
                                 [](const VekViewItem* item, void* context) { static_cast<Taken*>(context)->Take(*item); },
                                 &taken_[run]);
     });
-    PaperBox extent = TakeTexts();
-    Place(extent);
+    Place(TakeTexts());
 }
 
 PaperBox Sheet::TakeTexts()
