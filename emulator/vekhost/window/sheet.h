@@ -13,12 +13,22 @@
 #include "painter.h"
 #include "view_transform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Where a line lies on paper.
+inline PaperBox LineBox(const SheetLine& line)
+{
+    PaperBox box;
+    box.Add(line.x1, line.y1);
+    box.Add(line.x2, line.y2);
+    return box;
+}
 
 class Sheet {
 public:
@@ -88,8 +98,16 @@ private:
     void Place(const PaperBox& extent);
     size_t TakenCount() const;
     void Grid(const PaperBox& extent, size_t shapes);
-    size_t CellOf(double x, double y) const;
-    bool Beyond(double x, double y) const;
+    size_t CellOf(double x, double y) const
+    {
+        int c = static_cast<int>(std::clamp((x - originX_) / cellSize_, 0.0, columns_ - 1.0));
+        int r = static_cast<int>(std::clamp((y - originY_) / cellSize_, 0.0, rows_ - 1.0));
+        return static_cast<size_t>(r) * columns_ + c;
+    }
+    bool Beyond(double x, double y) const
+    {
+        return x < originX_ || y < originY_ || x > originX_ + columns_ * cellSize_ || y > originY_ + rows_ * cellSize_;
+    }
     // Puts the shapes taken since into their cells, in threads where they are many.
     void Distribute();
     // ... where they are few (a command's changes, a preview): by the cells they reach.
