@@ -37,7 +37,7 @@ Gdiplus::Color GdiColour(uint32_t rgb)
 } // namespace
 
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
-double TextWidthEm(const std::wstring& text)
+double TextWidthEm(std::wstring_view text)
 {
     double em = 0.0;
     for (wchar_t c : text) em += c < 0x80 ? (c == L' ' ? 0.3 : 0.58) : 1.0;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class Ink : uint8_t { Figure, Dimension, Preview };
@@ -56,7 +57,7 @@ constexpr int kMaxDashParts = 4; // as many as a line style has at most
 double InkReach(double pixelsPerMm);
 
 // A text's advance in em, roughly: narrow Latin, full-width Hangul and CJK.
-double TextWidthEm(const std::wstring& text);
+double TextWidthEm(std::wstring_view text);
 
 // One repaint: the pens, brushes and fonts it needs, made once. texts are the texts that
 // SheetShape::text indexes.

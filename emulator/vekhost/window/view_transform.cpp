@@ -11,33 +11,6 @@ constexpr double kMaxPixelsPerMm = 1e5;
 
 } // namespace
 
-void PaperBox::Add(double x, double y)
-{
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (!any) {
-        x0 = x1 = x;
-        y0 = y1 = y;
-        any = true;
-        return;
-    }
-    x0 = std::min(x0, x);
-    y0 = std::min(y0, y);
-    x1 = std::max(x1, x);
-    y1 = std::max(y1, y);
-}
-
-void PaperBox::Add(const PaperBox& other)
-{
-    if (!other.any) return;
-    Add(other.x0, other.y0);
-    Add(other.x1, other.y1);
-}
-
-bool PaperBox::Intersects(const PaperBox& other) const
-{
-    return any && other.any && x0 <= other.x1 && other.x0 <= x1 && y0 <= other.y1 && other.y0 <= y1;
-}
-
 PaperBox ViewTransform::Visible() const
 {
     PaperBox box;

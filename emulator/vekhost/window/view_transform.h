@@ -2,13 +2,37 @@
 // the centre of the view. Paper y points up, screen y down.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 struct PaperBox {
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     bool any = false;
 
-    void Add(double x, double y);
-    void Add(const PaperBox& other);
-    bool Intersects(const PaperBox& other) const;
+    void Add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!any) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            any = true;
+            return;
+        }
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    void Add(const PaperBox& other)
+    {
+        if (!other.any) return;
+        Add(other.x0, other.y0);
+        Add(other.x1, other.y1);
+    }
+    bool Intersects(const PaperBox& other) const
+    {
+        return any && other.any && x0 <= other.x1 && other.x0 <= x1 && y0 <= other.y1 && other.y0 <= y1;
+    }
 };
 
 struct ViewTransform {
