@@ -6,12 +6,12 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
-#include <system_error>
 #include <thread>
 
 #include "host/VekLib.h"
 #include "model/geometry.h"
 #include "model/json_cursor.h"
+#include "model/segment_groups.h"
 #include "model/text.h"
 #include "protocol/work_count.h"
 
@@ -423,17 +423,7 @@ bool ReadPartedList(JsonCursor& r, std::vector<Segment>& out)
         list[i].start = PartStart(text, std::max(list[i - 1].start + 1, first + (text.size() - first) / parts * i));
     const int depth = r.Depth();
     auto limit = [&](size_t i) { return i + 1 < parts ? list[i + 1].start : text.size(); };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < parts; ++i) {
-        try {
-            workers.emplace_back(ReadPart, text, depth, limit(i), std::ref(list[i]));
-        } catch (const std::system_error&) {
-            ReadPart(text, depth, limit(i), list[i]);
-        }
-    }
-    ReadPart(text, depth, limit(0), list[0]);
-    for (std::thread& worker : workers)
-        worker.join();
+    ForEachGroup(parts, [&](size_t i) { ReadPart(text, depth, limit(i), list[i]); });
     // The parts follow on from each other up to the one where the list ends.
     size_t used = 0;
     for (; used < parts; ++used) {
@@ -845,17 +835,7 @@ void PutSegments(const std::vector<const Segment*>& segments, bool dump, std::st
                 faults[k] = std::current_exception();
             }
         };
-        std::vector<std::thread> workers;
-        for (size_t k = 1; k < count; ++k) {
-            try {
-                workers.emplace_back(make, k);
-            } catch (const std::system_error&) {
-                make(k);
-            }
-        }
-        make(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        ForEachGroup(count, make);
         for (size_t k = 0; k < count; ++k) {
             if (faults[k])
                 std::rethrow_exception(faults[k]);

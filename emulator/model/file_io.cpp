@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "model/segment_groups.h"
 #include "protocol/work_count.h"
 
 namespace model {
@@ -159,17 +159,7 @@ bool ReadWholeFile(const std::wstring& path, FileBytes& bytes, FileStamp* stamp)
             }
             runOk[run] = good;
         };
-        std::vector<std::thread> workers;
-        for (size_t run = 1; run < runs; ++run) {
-            try {
-                workers.emplace_back(readRun, run);
-            } catch (const std::system_error&) {
-                readRun(run);
-            }
-        }
-        readRun(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        ForEachGroup(runs, readRun);
         ok = std::find(runOk.begin(), runOk.end(), 0) == runOk.end();
     }
     CloseHandle(file);
