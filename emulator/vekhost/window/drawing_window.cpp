@@ -822,9 +822,14 @@ bool Message(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
         if (wParam == L' ' && HostKeyinLine().empty()) return true;
         InvalidateBar();
         return false;
-    case WM_DRAWING_OPENED:
+    case WM_DRAWING_OPENED: {
+        // A posted message comes before input: the mouse input given while the drawing was read
+        // and still waiting moves the view it was given to, before the drawing comes in whole.
+        MSG waiting;
+        while (PeekMessageW(&waiting, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) DispatchMessageW(&waiting);
         Opened();
         return true;
+    }
     case WM_CLOSE:
         if (g.opening) g.opening->closeAsked = true;
         else if (MayLeaveDrawing(Window())) QuitHostWindow();
