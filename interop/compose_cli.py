@@ -21,7 +21,7 @@ from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gathe
                             prepare_all)
 from compose_list import Sheet, placed_boxes, rows, table_box, table_segments, write_csv
 from compose_picture import Picture, PictureError
-from compose_session import BadDrawing, SessionError, run_session
+from compose_session import DRAWINGS, BadDrawing, SessionError, run_session
 from drawing_file import DrawingFileError
 from dxf_export import export_file, native_written
 from dxf_options import OneLineParser, add_units_options, parse_scale
@@ -178,7 +178,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
     progress = Progress(err)
     pictures = []
     try:
-        assign_targets(items, os.path.join(work, "drawings"))
+        assign_targets(items, os.path.join(work, DRAWINGS))
         t0 = time.perf_counter()
         progress.start("import", len(items))
         count = [0]

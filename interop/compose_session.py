@@ -17,6 +17,7 @@ import time
 from compose_layout import placed_box
 from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
+from drive_letter import DriveLetter
 from run_guard import SIGNALS, run_in_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -25,6 +26,10 @@ HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
 SHEET_PAPER = (1189.0, 841.0)
 # Spacing of a row, in sheet mm: the plug-in's own default for the spaced row.
 ROW_SPACING = 20.0
+# The folder of the work folder the drawings are in, named by a drive letter of its own.
+DRAWINGS = "drawings"
+# The drive letter of the drawings in a prefix of scripts/isolate, which is the run's own.
+ISOLATED_LETTER = "D"
 # The prompt of the command's start: each sheet's part of the transcript begins with it.
 START_PROMPT = "prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)"
 
@@ -71,18 +76,29 @@ def _number(value):
     return repr(float(value))
 
 
-def script_text(work, sheets, layout, policy, opened=(), drawn=None):
+def _picked(path, drive):
+    """The path the file dialog is given for a drawing (relative to work): on the drawings'
+    drive where there is one."""
+    inside = DRAWINGS + "/"
+    if drive is None or not path.startswith(inside):
+        return path
+    return drive.path(path[len(inside):])
+
+
+def script_text(work, sheets, layout, policy, opened=(), drawn=None, drive=None):
     """The session script: for each sheet (a list of drawing paths relative to work) the empty
     sheet opened, the command started, the batch picked and set in the dialog, placed, dumped
     and drawn (the sheets whose number, from 1, is in drawn; all by default). opened: drawings
-    the host first opens one by one, so that one it refuses is named."""
+    the host first opens one by one, so that one it refuses is named. drive: the drive letter
+    of work/drawings, by which the dialog is given the drawings (short paths are quicker for
+    it), or None."""
     save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
     lines = [f"open {_quoted(path)}" for path in opened]
     for number, paths in enumerate(sheets, 1):
         arrange = 0 if layout == "row" else 1
         direction = 0 if layout == "vertical" else 1
         lines += ["open sheet.pls", "start", "end", "dialog delete-all",
-                  "dialog add " + " ".join(_quoted(p) for p in paths),
+                  "dialog add " + " ".join(_quoted(_picked(p, drive)) for p in paths),
                   f"dialog arrange {arrange}"]
         # The orientation is the automatic placement's: its buttons are off for the manual one.
         if arrange:
@@ -101,11 +117,11 @@ def script_text(work, sheets, layout, policy, opened=(), drawn=None):
     return "\n".join(lines) + "\n"
 
 
-def write_script(work, sheets, layout, policy, opened=(), drawn=None):
+def write_script(work, sheets, layout, policy, opened=(), drawn=None, drive=None):
     """The session script (script_text) in work/compose.vks; returns its path."""
     path = os.path.join(work, "compose.vks")
     with open(path, "w", encoding="utf-8") as f:
-        f.write(script_text(work, sheets, layout, policy, opened, drawn))
+        f.write(script_text(work, sheets, layout, policy, opened, drawn, drive))
     return path
 
 
@@ -142,6 +158,22 @@ def _environment(work):
     return env
 
 
+class _IsolatedDrive(DriveLetter):
+    """The drawings' drive in the prefix scripts/isolate makes for the run (TILOMER_DRIVE)."""
+
+    def __init__(self, env, folder):
+        self.letter, self.link = ISOLATED_LETTER, None
+        env["TILOMER_DRIVE"] = f"{self.letter}:={folder}"
+
+
+def _drive(work, env):
+    """The drive letter of work's drawings for the session (a context manager)."""
+    folder = os.path.join(work, DRAWINGS)
+    if os.environ.get("TILOMER_ISOLATE"):
+        return _IsolatedDrive(env, folder)
+    return DriveLetter(env.get("WINEPREFIX"), folder)
+
+
 def _count_prepared(folder, since):
     """Drawings the plug-in has prepared: saved again in place or copied to its workspace."""
     count = 0
@@ -176,7 +208,7 @@ class _Watcher(threading.Thread):
 
     def report(self):
         prepared = _count_prepared(os.path.join(self.work, "host", "vek_ap", "Tmp"), self.since)
-        prepared = max(prepared, _count_prepared(os.path.join(self.work, "drawings"), self.since))
+        prepared = max(prepared, _count_prepared(os.path.join(self.work, DRAWINGS), self.since))
         placed = 0
         try:
             with open(os.path.join(self.work, "transcript.txt"), encoding="utf-8",
@@ -201,9 +233,11 @@ def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=No
         watcher.start()
     try:
         host = install_host(work)
-        script = write_script(work, sheets, layout, policy, opened, drawn)
-        run = run_in_group(_command(host, script, transcript), cwd=work,
-                           env=_environment(work))
+        env = _environment(work)
+        with _drive(work, env) as drive:
+            script = write_script(work, sheets, layout, policy, opened, drawn,
+                                  drive if drive.letter else None)
+            run = run_in_group(_command(host, script, transcript), cwd=work, env=env)
     finally:
         if watcher:
             watcher.stop.set()

@@ -48,6 +48,15 @@ def start(inputs, out, tmp, isolated=True):
     return process, mark
 
 
+def drives_into(tmp):
+    """The drive letters of the build tree's prefix that lead into tmp (a run's drawings)."""
+    bin_dir = os.environ.get("TILOMER_BIN_DIR") or os.path.join(SOURCE_DIR, "build", "bin")
+    devices = os.path.join(os.path.dirname(bin_dir), "wineprefix", "dosdevices")
+    return [name for name in os.listdir(devices)
+            if os.path.islink(os.path.join(devices, name)) and
+            os.readlink(os.path.join(devices, name)).startswith(str(tmp))]
+
+
 def files_below(folder):
     return sorted(os.path.relpath(os.path.join(base, name), folder)
                   for base, _dirs, names in os.walk(folder) for name in names)
@@ -167,6 +176,7 @@ def test_a_run_on_the_shared_prefix_leaves_no_wine_process(inputs, tmp_path):
     assert run.returncode == 0, run.stderr
     assert left == [], f"processes of the run outlived it: {left}"
     assert os.listdir(tmp) == [], "the work folder was left"
+    assert drives_into(tmp) == [], "the drawings' drive letter was left"
 
 
 # Wine starting (its server's socket made, the host not yet at the script) and the session run.
@@ -195,4 +205,5 @@ def test_a_run_ended_in_its_session_on_the_shared_prefix_leaves_nothing(inputs, 
     assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
     assert process.returncode == (-number if number == signal.SIGKILL else 128 + number), err
     assert os.listdir(tmp) == [], "the work folder was left"
+    assert drives_into(tmp) == [], "the drawings' drive letter was left"
     assert os.listdir(out) == []
