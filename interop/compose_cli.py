@@ -11,6 +11,7 @@ composed (then no output is written).
 
 import argparse
 import csv
+import functools
 import os
 import re
 import sys
@@ -26,7 +27,7 @@ from drawing_file import DrawingFileError
 from dxf_export import export_file, native_written
 from dxf_options import OneLineParser, add_units_options, parse_scale
 from output_files import OutputError, Outputs, check_target
-from plot_sheets import plot_composed, spill_file, spill_written
+from plot_sheets import PlotRun, plot_composed, spill_file, spill_written
 from run_guard import (Interrupted, WorkFolder, check_interrupted, end_children,
                        handle_signals)
 
@@ -176,7 +177,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
     work_folder = WorkFolder("compose-")
     work = work_folder.path
     progress = Progress(err)
-    pictures = []
+    pictures, plot_runs = [], []
     try:
         assign_targets(items, os.path.join(work, DRAWINGS))
         t0 = time.perf_counter()
@@ -217,7 +218,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
                 listed = [item for item in items if sheet_of[id(item)] == number]
                 temporaries = {suffix: written.add(path) for suffix, path in paths.items()}
                 boxes, plot = _write_sheet(work, number + 1, dump_path, listed, paths,
-                                           temporaries, pictures)
+                                           temporaries, pictures, plot_runs)
                 plots.append(plot)
                 not_placed += sum(1 for i, item in enumerate(listed)
                                   if item.composable and i not in boxes)
@@ -251,6 +252,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
     finally:
         for picture in pictures:
             picture.stop()
+        for plot_run in plot_runs:
+            plot_run.stop()
         if args.keep:
             print(f"work folder kept: {work}", file=err)
         work_folder.close(args.keep)
@@ -264,37 +267,52 @@ def run(args, out=sys.stdout, err=sys.stderr):
     return 1 if missing else 0
 
 
-def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures):
+def _write_sheet(work, number, dump_path, listed, paths, temporaries, pictures, plot_runs):
     """Writes one composed sheet to the temporary files of its outputs (by suffix): the DXF
-    with the drawing list's table, the CSV, and starts its picture (added to pictures).
-    Returns the boxes of the placed drawings (by index into listed), and the plot of its PDF
-    to be run (given a callback of pages done; it returns its sheets) when a PDF is asked for,
-    else None. The dump is read once, by the native tool where it takes it (dxf_export's
-    native_written): for the list, the DXF and the plot."""
+    with the drawing list's table, the CSV, and starts its picture (added to pictures) and,
+    when a PDF is asked for, its plot (a PlotRun, added to plot_runs: its pages are painted while
+    the DXF is written; the first sheet's only, so that one plot's workers run at a time; the
+    other sheets' plots start when they are finished). Returns the boxes of the placed drawings
+    (by index into listed), and the finish of its PDF, to be run (given a callback of pages
+    done; it returns its sheets) when a PDF is asked for, else None. The dump is read once, by
+    the native tool where it takes it (dxf_export's native_written): for the list, the DXF and
+    the plot."""
     spill = None
     whole = sum(item.elements for item in listed if item.composable) <= PICTURE_ELEMENTS
     if ".pdf" in temporaries or whole:
         spill = (os.path.join(work, f"sheet-{number}.segments"),
                  os.path.join(work, f"sheet-{number}.index"))
+    title = os.path.basename(paths[".dxf"])[:-4]
+
+    def start_plot(sheet, boxes, table_rows, written):
+        spilt = None if written is None else spill_written(written, *spill)
+        plot_runs.append(plot_composed(dump_path, sheet, listed, boxes, table_rows,
+                                       temporaries[".pdf"], title, spilt))
+        return plot_runs[-1]
+
+    early = start_plot if ".pdf" in temporaries and not plot_runs else None
     with native_written(dump_path, temporaries[".dxf"], spill) as written:
-        boxes, table_rows, sheet = _list_and_dxf(dump_path, listed, paths, temporaries,
-                                                 pictures, written, spill if whole else None)
+        boxes, table_rows, sheet, plotting = _list_and_dxf(
+            dump_path, listed, paths, temporaries, pictures, written, spill if whole else None,
+            early)
+        if ".pdf" in temporaries and plotting is None:
+            plotting = functools.partial(start_plot, sheet, boxes, table_rows, written)
     if ".pdf" not in temporaries:
         return boxes, None
 
     def plot(on_page):
-        spilt = None if written is None else spill_written(written, *spill)
-        plot_composed(dump_path, sheet, listed, boxes, table_rows, temporaries[".pdf"],
-                      os.path.basename(paths[".dxf"])[:-4], on_page, spilt)
+        started = plotting if isinstance(plotting, PlotRun) else plotting()
+        started.finish(on_page)
         return len(boxes)
 
     return boxes, plot
 
 
-def _list_and_dxf(dump_path, listed, paths, temporaries, pictures, written, spill):
+def _list_and_dxf(dump_path, listed, paths, temporaries, pictures, written, spill, start_plot):
     """The drawing list (CSV, picture) and the DXF of a sheet; returns the placed boxes, the
-    list's rows and the sheet. spill: the files the native tool spilt the segments to, for a
-    picture of the whole sheet; None for the outlines of its drawings."""
+    list's rows, the sheet and the plot start_plot(sheet, boxes, rows, written) started before
+    the DXF is written (None without start_plot). spill: the files the native tool spilt the
+    segments to, for a picture of the whole sheet; None for the outlines of its drawings."""
     sheet = Sheet(dump_path, written)
     boxes = placed_boxes(sheet, listed)
     table_rows = rows(listed, boxes, os.path.basename(paths[".dxf"]))
@@ -311,10 +329,11 @@ def _list_and_dxf(dump_path, listed, paths, temporaries, pictures, written, spil
         finally:
             spilt.close()
     write_csv(temporaries[".csv"], table_rows)
+    plotting = start_plot(sheet, boxes, table_rows, written) if start_plot else None
     export_file(dump_path, temporaries[".dxf"],
                 added=[(2, segment) for segment in table_segments(sheet, box, table_rows)],
                 properties=[SHEET_MARK], written=written)
-    return boxes, table_rows, sheet
+    return boxes, table_rows, sheet, plotting
 
 
 def _sheet_numbers(items, count):

@@ -337,39 +337,74 @@ def plot_set(spill, pages, path, title, listing=None, paper=None, fit=False, on_
     """Writes the pages of the spilt drawing to the PDF at path, bookmarked by their names, and
     the drawing list after them when listing (rows as _paint_list takes them) is given. paper:
     an upright (width, height) for every sheet, else each its own; fit: each sheet scaled to
-    fill its page. on_page(done) is called as sheets' pages are done. The pages are painted in
-    parts of up to PART_PAGES by worker processes (a core each but one, or workers), and the
-    parts joined with PyMuPDF as they come. Returns the page count."""
-    global _job
-    members = _members(spill, pages)
-    list_pages = list(_list_rows(listing, list_rows_per_page())) if listing is not None else []
-    workers = workers or _worker_count()
-    size = max(1, min(PART_PAGES, math.ceil(len(pages) / workers)))
-    chunks = [(start, min(start + size, len(pages))) for start in range(0, len(pages), size)]
-    workers = min(workers, len(chunks))
-    _job = (spill, pages, members, paper, fit)
-    pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
-        if workers > 1 else None
-    try:
-        with fitz.open() as doc:
-            for part in pool.imap(_paint_part, chunks) if pool else map(_paint_part, chunks):
-                _append(doc, part)
-                if on_page:
-                    on_page(doc.page_count)
-            if list_pages:
-                _append(doc, _paint_list_part(title, list_pages))
-            toc = [[1, page.name, n] for n, page in enumerate(pages, 1)]
-            if list_pages:
-                toc.append([1, LIST_NAME, len(pages) + 1])
-            doc.set_toc(toc)
-            doc.set_metadata({"title": title, "creator": "Tilomer plot"})
-            doc.save(path)
-            return doc.page_count
-    finally:
+    fill its page. on_page(done) is called as sheets' pages are done. Returns the page count."""
+    return PlotRun(spill, pages, path, title, listing, paper, fit, workers=workers).finish(on_page)
+
+
+class PlotRun:
+    """A plot (as plot_set makes it) under way: the pages are painted in parts of up to
+    PART_PAGES by worker processes (a core each but one, or workers) from the start, while the
+    caller goes on with other work (with one worker, in the caller, by finish); finish joins the
+    parts with PyMuPDF as they come and writes the PDF, stop ends it unwritten. closing: closed
+    when it ends."""
+
+    def __init__(self, spill, pages, path, title, listing=None, paper=None, fit=False,
+                 closing=None, workers=None):
+        global _job
+        self.pages, self.path, self.title = pages, path, title
+        self.pool, self.closing = None, closing
+        members = _members(spill, pages)
+        self.list_pages = list(_list_rows(listing, list_rows_per_page())) \
+            if listing is not None else []
+        workers = workers or _worker_count()
+        size = max(1, min(PART_PAGES, math.ceil(len(pages) / workers)))
+        chunks = [(start, min(start + size, len(pages))) for start in range(0, len(pages), size)]
+        workers = min(workers, len(chunks))
+        self.job, self.chunks = (spill, pages, members, paper, fit), chunks
+        if workers > 1:
+            # The workers take the job with them as they are forked.
+            _job = self.job
+            try:
+                self.pool = multiprocessing.get_context("fork").Pool(
+                    workers, end_with_parent, (os.getpid(),))
+            finally:
+                _job = None
+            self.parts = self.pool.imap(_paint_part, chunks)
+
+    def finish(self, on_page=None):
+        """Writes the PDF; returns its page count."""
+        global _job
+        try:
+            if self.pool is None:
+                _job = self.job
+                self.parts = map(_paint_part, self.chunks)
+            with fitz.open() as doc:
+                for part in self.parts:
+                    _append(doc, part)
+                    if on_page:
+                        on_page(doc.page_count)
+                if self.list_pages:
+                    _append(doc, _paint_list_part(self.title, self.list_pages))
+                toc = [[1, page.name, n] for n, page in enumerate(self.pages, 1)]
+                if self.list_pages:
+                    toc.append([1, LIST_NAME, len(self.pages) + 1])
+                doc.set_toc(toc)
+                doc.set_metadata({"title": self.title, "creator": "Tilomer plot"})
+                doc.save(self.path)
+                return doc.page_count
+        finally:
+            self.stop()
+
+    def stop(self):
+        global _job
         _job = None
-        if pool:
-            pool.terminate()
-            pool.join()
+        if self.pool:
+            self.pool.terminate()
+            self.pool.join()
+            self.pool = None
+        if self.closing is not None:
+            self.closing.close()
+            self.closing = None
 
 
 # What the worker processes paint: (spill, pages, members, paper, fit), set before they start.
@@ -505,13 +540,13 @@ class _TitleFrames:
         self.on_paper = sheet.on_paper
 
 
-def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_page=None,
-                  spill=None):
-    """Plots a sheet that compose made from the host's dump: a page for each placed item, its
-    title frame's box (both frames' for a drawing without one), in the list's order, and the
-    list with each drawing's page. sheet is the dump's compose_list.Sheet, boxes the items'
-    placed boxes and table_rows the list's rows; spill the dump's segments when they have been
-    spilt already (spill_written), which are closed here."""
+def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, spill=None):
+    """Starts the plot of a sheet that compose made from the host's dump: a page for each
+    placed item, its title frame's box (both frames' for a drawing without one), in the list's
+    order, and the list with each drawing's page. sheet is the dump's compose_list.Sheet, boxes
+    the items' placed boxes and table_rows the list's rows; spill the dump's segments when they
+    have been spilt already (spill_written), which are closed when the plot ends. Returns the
+    plot under way (PlotRun)."""
     title_boxes = placed_boxes(_TitleFrames(sheet), items)
     pages, numbers = [], {}
     for index, item in enumerate(items):
@@ -526,6 +561,7 @@ def plot_composed(dump_path, sheet, items, boxes, table_rows, path, title, on_pa
     if spill is None:
         spill = spill_file(dump_path, check=False)
     try:
-        return plot_set(spill, pages, path, title, listing, on_page=on_page)
-    finally:
+        return PlotRun(spill, pages, path, title, listing, closing=spill)
+    except BaseException:
         spill.close()
+        raise
