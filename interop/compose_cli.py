@@ -184,7 +184,8 @@ def run(args, out=sys.stdout, err=sys.stderr):
         assign_targets(items, os.path.join(work, "drawings"))
         t0 = time.perf_counter()
         # The host session starts while the drawings are imported.
-        early = EarlySession(work, any(item.kind == "drawing" for item in items))
+        if any(item.composable for item in items):
+            early = EarlySession(work, any(item.kind == "drawing" for item in items))
         progress.start("import", len(items))
         count = [0]
 
