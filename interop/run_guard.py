@@ -215,6 +215,11 @@ class GroupRun:
         self.process.wait()
         self.ended = True
         self.output.close()
+        if _watcher is not None:
+            try:
+                _watcher.drop_group(self.process.pid)
+            except OSError:
+                pass  # the watcher is gone: it has nothing left to end
 
 
 def _processes_in(folder):
