@@ -22,7 +22,7 @@ from compose_import import (SHEET_MARK, ComposeInputError, assign_targets, gathe
                             prepare_all)
 from compose_list import Sheet, placed_boxes, rows, table_box, table_segments, write_csv
 from compose_picture import Picture, PictureError
-from compose_session import DRAWINGS, BadDrawing, SessionError, run_session
+from compose_session import DRAWINGS, BadDrawing, EarlySession, SessionError, run_session
 from drawing_file import DrawingFileError
 from dxf_export import export_file, native_written
 from dxf_options import OneLineParser, add_units_options, parse_scale
@@ -134,10 +134,10 @@ def _sheets_of(items):
     return [composable[i:i + SHEET_LIMIT] for i in range(0, len(composable), SHEET_LIMIT)]
 
 
-def _compose(work, items, layout, policy, progress):
-    """Runs the host session until it composes; a drawing the host will not open is left out
-    and the session run again without it. Returns the sheets (lists of items) and their
-    dumps."""
+def _compose(work, items, layout, policy, progress, early):
+    """Runs the host session until it composes, the first time in the session started early
+    (EarlySession); a drawing the host will not open is left out and the session run again
+    without it. Returns the sheets (lists of items) and their dumps."""
     while True:
         sheets = _sheets_of(items)
         if not sheets:
@@ -152,12 +152,14 @@ def _compose(work, items, layout, policy, progress):
             dumps = run_session(work, relative, layout, policy, opened,
                                 lambda prepared, placed:
                                 progress.update((prepared + placed) // 2),
-                                set())
+                                set(), early)
         except BadDrawing as e:
             item = opened_items[e.index]
             item.reason = f"the host cannot open it ({e})"
             print(f"compose: {item.source}: {item.reason}; left out", file=sys.stderr)
             continue
+        finally:
+            early = None
         return sheets, dumps
 
 
@@ -178,9 +180,13 @@ def run(args, out=sys.stdout, err=sys.stderr):
     work = work_folder.path
     progress = Progress(err)
     pictures, plot_runs = [], []
+    early = None
     try:
         assign_targets(items, os.path.join(work, DRAWINGS))
         t0 = time.perf_counter()
+        # The host session starts while the drawings are imported.
+        if any(item.composable for item in items):
+            early = EarlySession(work, any(item.kind == "drawing" for item in items))
         progress.start("import", len(items))
         count = [0]
 
@@ -202,7 +208,7 @@ def run(args, out=sys.stdout, err=sys.stderr):
         progress.finish(times["import"])
 
         t0 = time.perf_counter()
-        sheets, dumps = _compose(work, items, args.layout, args.policy, progress)
+        sheets, dumps = _compose(work, items, args.layout, args.policy, progress, early)
         if not sheets:
             raise ComposeError("nothing could be composed")
         times["compose"] = time.perf_counter() - t0
@@ -247,9 +253,13 @@ def run(args, out=sys.stdout, err=sys.stderr):
             times["picture"] = time.perf_counter() - t0
             written.commit()
     except BaseException:
+        if early:
+            early.stop()
         end_children(but=(work_folder.watcher.process.pid,))
         raise
     finally:
+        if early:
+            early.stop()
         for picture in pictures:
             picture.stop()
         for plot_run in plot_runs:

@@ -18,7 +18,8 @@ from compose_layout import placed_box
 from compose_list import Sheet
 from drawing_file import new_drawing, read_drawing, save_drawing
 from drive_letter import DriveLetter
-from run_guard import SIGNALS, run_in_group
+from output_files import open_temporary, write_atomically
+from run_guard import SIGNALS, GroupRun, run_in_group
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 HOST_FILES = ("vekhost.exe", "VekLib.dll", "Tilomer.dll")
@@ -32,6 +33,11 @@ DRAWINGS = "drawings"
 ISOLATED_LETTER = "D"
 # The prompt of the command's start: each sheet's part of the transcript begins with it.
 START_PROMPT = "prompt: 계속 진행하시려면 종료버튼을 누르세요.(종료버튼:설정창OPEN)"
+# The lines of a session's script that need no drawing: the empty sheet opened and the command
+# started, its dialog opened. A session started early runs them while the drawings are imported.
+EARLY_LINES = ["open sheet.pls", "start", "end"]
+# The rest of the script of a session started early, written whole once the drawings are ready.
+REST_SCRIPT = "compose-rest.vks"
 
 
 class SessionError(Exception):
@@ -80,7 +86,7 @@ def _picked(path, drive):
     """The path the file dialog is given for a drawing (relative to work): on the drawings'
     drive where there is one."""
     inside = DRAWINGS + "/"
-    if drive is None or not path.startswith(inside):
+    if drive is None or drive.letter is None or not path.startswith(inside):
         return path
     return drive.path(path[len(inside):])
 
@@ -224,29 +230,104 @@ class _Watcher(threading.Thread):
         self.progress(prepared, max(placed, dumped))
 
 
-def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
-    """Runs the session over the sheets; returns the dumps' paths. Raises BadDrawing when the
-    host refuses to open a drawing of `opened`, SessionError for any other failure."""
-    transcript = os.path.join(work, "transcript.txt")
+def run_session(work, sheets, layout, policy, opened=(), progress=None, drawn=None,
+                early=None):
+    """Runs the session over the sheets, in the session started early (an EarlySession) or in
+    a new one; returns the dumps' paths. Raises BadDrawing when the host refuses to open a
+    drawing of `opened`, SessionError for any other failure."""
+    if early is not None:
+        return early.run(sheets, layout, policy, opened, progress, drawn)
+
+    def run():
+        host = install_host(work)
+        env = _environment(work)
+        with _drive(work, env) as drive:
+            script = write_script(work, sheets, layout, policy, opened, drawn, drive)
+            return run_in_group(_command(host, script, _transcript(work)), cwd=work, env=env)
+
+    return _dumps(_watched(work, sheets, progress, run), work, sheets, opened)
+
+
+class EarlySession:
+    """The host session started before its drawings are imported: wine, the display and the host
+    come up meanwhile and run the first sheet's EARLY_LINES (none when the host first opens
+    drawings of the user's, which the import copies), then wait for the rest of the script
+    (REST_SCRIPT), which run() writes once the drawings are ready. stop() ends a session that
+    will not be given it."""
+
+    def __init__(self, work, opens_drawings):
+        self.work = work
+        self.head = [] if opens_drawings else EARLY_LINES
+        host = install_host(work)
+        save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
+        script = os.path.join(work, "compose.vks")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in self.head + [f"include {REST_SCRIPT}"]))
+        env = _environment(work)
+        self.drive = _drive(work, env)
+        try:
+            self.group = GroupRun(_command(host, script, _transcript(work)), cwd=work, env=env)
+        except BaseException:
+            self.drive.close()
+            raise
+
+    def run(self, sheets, layout, policy, opened=(), progress=None, drawn=None):
+        """run_session's work in this session."""
+
+        def run():
+            lines = script_text(self.work, sheets, layout, policy, opened, drawn,
+                                self.drive).splitlines(keepends=True)
+            if [line.rstrip("\n") for line in lines[:len(self.head)]] != self.head:
+                raise SessionError("the session's script does not begin with the lines it "
+                                   "ran early")
+
+            def write(temporary):
+                with open_temporary(temporary, "w", encoding="utf-8") as f:
+                    f.writelines(lines[len(self.head):])
+
+            # Put in place whole, so that the host never reads it half written.
+            write_atomically(os.path.join(self.work, REST_SCRIPT), write)
+            try:
+                return self.group.wait()
+            finally:
+                self.drive.close()
+
+        return _dumps(_watched(self.work, sheets, progress, run), self.work, sheets, opened,
+                      REST_SCRIPT + " ")
+
+    def stop(self):
+        """Ends the session at once, whatever it is doing."""
+        self.group.end()
+        self.drive.close()
+
+
+def _transcript(work):
+    return os.path.join(work, "transcript.txt")
+
+
+def _watched(work, sheets, progress, run):
+    """run() (a session's run) with its progress reported."""
     watcher = _Watcher(work, progress, [len(sheet) for sheet in sheets]) if progress else None
     if watcher:
         watcher.start()
     try:
-        host = install_host(work)
-        env = _environment(work)
-        with _drive(work, env) as drive:
-            script = write_script(work, sheets, layout, policy, opened, drawn,
-                                  drive if drive.letter else None)
-            run = run_in_group(_command(host, script, transcript), cwd=work, env=env)
+        return run()
     finally:
         if watcher:
             watcher.stop.set()
             watcher.join()
             watcher.report()
+
+
+def _dumps(run, work, sheets, opened, script=""):
+    """The dumps' paths of a session's run, or its failure raised (run_session). script: how
+    vekhost names the script of the lines that open `opened` ("" for its own, else the included
+    script's name and a blank)."""
+    transcript = _transcript(work)
     dumps = [os.path.join(work, f"sheet-{n}.json") for n in range(1, len(sheets) + 1)]
     if run.returncode != 0:
         message = _failure(run.stdout, transcript)
-        found = re.search(r"line (\d+) \(open ", message)
+        found = re.match(re.escape(script) + r"line (\d+) \(open ", message)
         if found and int(found.group(1)) <= len(opened):
             raise BadDrawing(int(found.group(1)) - 1, message)
         missing = cut_short(transcript, sheets, dumps)

@@ -155,36 +155,71 @@ def end_group(group, grace=GRACE_SECONDS):
 
 
 def run_in_group(command, **options):
-    """subprocess.run of a command in a process group of its own, its output and errors
-    captured as text: the whole group is ended when the call is left by an exception
-    (Interrupted), and what the group's leader left running in it (Xvfb of xvfb-run) ends with
-    it. The output goes through a file, not a pipe: processes that left the group (wine's
-    server and services, which stop in their own time) keep it open, and the call ends as soon
-    as the leader has."""
-    with tempfile.TemporaryFile() as output:
-        process = subprocess.Popen(command, start_new_session=True, stdout=output,
-                                   stderr=subprocess.STDOUT, **options)
+    """subprocess.run of a command in a process group of its own (GroupRun), waited for."""
+    return GroupRun(command, **options).wait()
+
+
+class GroupRun:
+    """A command started in a process group of its own, its output and errors captured as text:
+    the whole group is ended when its wait is left by an exception (Interrupted), and what the
+    group's leader left running in it (Xvfb of xvfb-run) ends with it. The output goes through a
+    file, not a pipe: processes that left the group (wine's server and services, which stop in
+    their own time) keep it open, and the wait ends as soon as the leader has."""
+
+    def __init__(self, command, **options):
+        self.command = command
+        self.ended = False
+        self.output = tempfile.TemporaryFile()
+        try:
+            self.process = subprocess.Popen(command, start_new_session=True, stdout=self.output,
+                                            stderr=subprocess.STDOUT, **options)
+        except BaseException:
+            self.output.close()
+            raise
         try:
             if _watcher is not None:
-                _watcher.add_group(process.pid)
+                _watcher.add_group(self.process.pid)
+        except BaseException:
+            self.end()
+            raise
+
+    def wait(self):
+        """Waits for the leader; returns the run (subprocess.CompletedProcess)."""
+        try:
             while True:
                 # In short waits, so that a signal taken by another thread of the run (whose
                 # handler Python runs in this one) is acted on at once.
                 try:
-                    process.wait(timeout=WAKE_SECONDS)
+                    self.process.wait(timeout=WAKE_SECONDS)
                     break
                 except subprocess.TimeoutExpired:
                     pass
         except BaseException:
-            end_group(process.pid)
-            process.wait()
+            self.end()
             raise
-        end_group(process.pid)
+        end_group(self.process.pid)
+        self.ended = True
         if _watcher is not None:
-            _watcher.drop_group(process.pid)
-        output.seek(0)
-        text = output.read().decode("utf-8", errors="replace")
-    return subprocess.CompletedProcess(command, process.returncode, text)
+            _watcher.drop_group(self.process.pid)
+        with self.output:
+            self.output.seek(0)
+            text = self.output.read().decode("utf-8", errors="replace")
+        return subprocess.CompletedProcess(self.command, self.process.returncode, text)
+
+    def end(self):
+        """Ends the whole group at once, whatever it is doing, and waits for its leader (nothing
+        once the wait is over)."""
+        if self.ended:
+            return
+        end_group(self.process.pid)
+        self.process.wait()
+        self.ended = True
+        self.output.close()
+        if _watcher is not None:
+            try:
+                _watcher.drop_group(self.process.pid)
+            except OSError:
+                pass  # the watcher is gone: it has nothing left to end
 
 
 def _processes_in(folder):

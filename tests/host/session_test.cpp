@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -140,6 +142,54 @@ end
                      L"typed: ", L"prompt: text []", L"prompt: ready 3 4.5",
                      L"prompt: end", L"done"}))
         << run.Report();
+}
+
+// An include line waits for its script, however long it takes to come (its folder too), then
+// runs the script's lines and goes on with the lines after it.
+TEST(Session, AnIncludedScriptRunsOnceItIsThere)
+{
+    HostCase host;
+    std::atomic<bool> over{false};
+    bool absentAtStart = false;
+    // Put in place whole once the command has started, when the host is at the include line.
+    std::thread writer([&] {
+        while (!over && host.ReadText("transcript-1.txt").find("prompt: test start") == std::string::npos)
+            Sleep(10);
+        if (over) return;
+        absentAtStart = !host.Exists("later");
+        host.WriteText("later/rest.vks.part", "point 3 4.5\n");
+        MoveFileExW(host.Path("later/rest.vks.part").c_str(), host.Path("later/rest.vks").c_str(),
+                    MOVEFILE_REPLACE_EXISTING);
+    });
+    SessionResult run = RunTestPlugin(host, "start\ninclude later/rest.vks\nend\n");
+    over = true;
+    writer.join();
+    EXPECT_EQ(run.exitCode, 0) << run.Report();
+    EXPECT_TRUE(absentAtStart);
+    EXPECT_EQ(run.transcript, (Lines{L"startup: 0", L"prompt: test start", L"prompt: point 3 4.5",
+                                      L"prompt: ready 3 4.5", L"prompt: end", L"done"}))
+        << run.Report();
+}
+
+TEST(Session, LinesOfAnIncludedScriptAreNamedInIt)
+{
+    struct Case {
+        const char* included;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"new\npoint 1 2\n", L"rest.vks line 2 (point 1 2): no command is running"},
+        {"new\n  jump\n", L"rest.vks line 2 (  jump): unknown command \"jump\""},
+        {"include rest.vks\n", L"rest.vks line 1 (include rest.vks): the script includes itself"},
+        {"start\n", L"rest.vks line 1 (start): the command started here is still waiting at the end of the script"},
+    };
+    HostCase host;
+    for (const Case& c : cases) {
+        host.WriteText("rest.vks", c.included);
+        SessionResult run = host.Run("new\ninclude rest.vks\n");
+        EXPECT_EQ(run.exitCode, 1) << c.included;
+        EXPECT_NE(run.output.find(c.message), std::wstring::npos) << c.included << run.Report();
+    }
 }
 
 TEST(Session, KeystrokesQueuedByTheReadyFunctionArriveAsTypedText)

@@ -292,7 +292,8 @@ def test_drawings_the_plug_in_did_not_place_or_the_host_cannot_open_are_left_out
         shutil.copy(EXAMPLE, inputs / f"{name}.pls")
     sessions = []
 
-    def session(work, sheets, layout, policy, opened=(), progress=None, drawn=None):
+    def session(work, sheets, layout, policy, opened=(), progress=None, drawn=None,
+                early=None):
         sessions.append([os.path.basename(path) for path in sheets[0]])
         if len(sessions) == 1:
             raise BadDrawing(1, "line 2 (open drawings/b-refused.pls): cannot open it")

@@ -3,16 +3,19 @@ while the host session runs and while it exports: the run ends with one line and
 exit code, no process of it is left (host, display, workers, watcher), no file is left but the
 outputs of the run before, and the next run composes."""
 
+import argparse
 import os
 import signal
 import subprocess
+import tempfile
 import time
 
 import ezdxf
 import pytest
 
+from compose_session import START_PROMPT
 from conftest import SOURCE_DIR
-from run_watch import marked_environment, processes_of, wait_until
+from run_watch import MARK, marked_environment, processes_of, wait_until
 
 COMPOSE = os.path.join(SOURCE_DIR, "scripts", "compose")
 DRAWINGS = 24
@@ -207,3 +210,105 @@ def test_a_run_ended_in_its_session_on_the_shared_prefix_leaves_nothing(inputs, 
     assert os.listdir(tmp) == [], "the work folder was left"
     assert drives_into(tmp) == [], "the drawings' drive letter was left"
     assert os.listdir(out) == []
+
+
+def host_waiting(tmp):
+    """The host of a run has opened the plug-in's dialog on the empty sheet: it waits for the
+    rest of its script, which the run writes once the drawings are imported."""
+    return any(START_PROMPT in p.read_text(encoding="utf-8", errors="replace")
+               for p in work_files(tmp, "compose-*/transcript.txt"))
+
+
+# The host session starts with the import. While the run is held still in its import, the
+# session goes on: wine starting (its server's socket made), then the host waiting at the dialog.
+IMPORT_STAGES = {
+    "wine-starting": lambda tmp: work_files(tmp, "compose-*/wine-*/server-*/socket"),
+    "host-waiting": host_waiting,
+}
+
+
+@pytest.mark.parametrize("isolated", [True, False], ids=["own-prefix", "shared-prefix"])
+@pytest.mark.parametrize("stage", list(IMPORT_STAGES))
+@pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGKILL],
+                         ids=lambda n: signal.Signals(n).name)
+def test_a_run_ended_in_its_import_ends_the_session_started_with_it(inputs, tmp_path, stage,
+                                                                     number, isolated):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    out = tmp_path / "out"
+    out.mkdir()
+    process, mark = start(inputs, out, tmp, isolated)
+    reached = wait_until(lambda: process.poll() is not None or STAGES["import"](tmp, out),
+                         RUN_SECONDS, step=0.005)
+    assert reached and process.poll() is None, "the run ended before its import"
+    process.send_signal(signal.SIGSTOP)
+    assert wait_until(lambda: IMPORT_STAGES[stage](tmp), RUN_SECONDS), \
+        f"the session never reached {stage}: {processes_of(mark)}"
+    sent = time.monotonic()
+    deliver(process, number)
+    process.send_signal(signal.SIGCONT)
+    _, err = process.communicate(timeout=60)
+    gone = wait_until(lambda: not processes_of(mark), 60)
+    seconds = time.monotonic() - sent
+    print(f"\nimport, {stage} {signal.Signals(number).name}: ended and cleaned up in "
+          f"{seconds:.1f} s")
+    assert gone, processes_of(mark)
+    assert seconds < GONE_SECONDS, f"the run's processes took {seconds:.1f} s to go"
+    if number == signal.SIGKILL:
+        assert process.returncode == -signal.SIGKILL
+    else:
+        assert process.returncode == 128 + number, err
+        assert err.strip().splitlines()[-1] == \
+            f"compose: interrupted ({signal.Signals(number).name})", err
+    assert files_below(tmp) == [], "the work folder or a temporary file was left"
+    assert os.listdir(out) == []
+
+
+def _nothing_composable(items, real, *args):
+    real(items, *args)
+
+
+def _a_write_failure(items, real, *args):
+    real(items, *args)
+    items[-1].write_failure = items[-1].reason = f"{items[-1].target}: cannot be written " \
+                                                 "(No space left on device)"
+
+
+@pytest.mark.parametrize("failure", [_nothing_composable, _a_write_failure],
+                         ids=["nothing-composable", "write-failure"])
+def test_an_import_that_fails_ends_the_waiting_session(inputs, tmp_path, monkeypatch, failure):
+    """The run's import (in the run's own process here) fails once the host waits for the rest of
+    its script: the run fails with its own message, and the session ends with it."""
+    import compose_cli
+
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    monkeypatch.setattr(tempfile, "tempdir", str(tmp))
+    _env, mark = marked_environment()
+    monkeypatch.setenv(MARK, mark)
+    if failure is _nothing_composable:
+        (tmp_path / "in").mkdir()
+        (tmp_path / "in" / "empty.dxf").write_bytes(b"")
+        (tmp_path / "in" / "text.dxf").write_text("not a drawing\n")
+        sources = tmp_path / "in"
+    else:
+        sources = inputs / "part00.dxf"
+    real = compose_cli.prepare_all
+
+    def held_import(items, *args):
+        assert wait_until(lambda: host_waiting(tmp), RUN_SECONDS), processes_of(mark)
+        failure(items, real, *args)
+
+    monkeypatch.setattr(compose_cli, "prepare_all", held_import)
+    out = tmp_path / "out"
+    out.mkdir()
+    args = argparse.Namespace(inputs=[str(sources)], output=str(out / "sheet.dxf"),
+                              layout="horizontal", policy=0, frame="none", units=None,
+                              force_units=None, scale=None, paper=None, keep=False, no_pdf=False)
+    with pytest.raises(compose_cli.ComposeError) as raised:
+        compose_cli.run(args)
+    expected = "nothing could be composed" if failure is _nothing_composable else \
+        "cannot be written (No space left on device)"
+    assert expected in str(raised.value)
+    assert wait_until(lambda: not processes_of(mark), GONE_SECONDS), processes_of(mark)
+    assert files_below(tmp) == [] and os.listdir(out) == []

@@ -17,6 +17,8 @@ namespace {
 const DWORD kPollMilliseconds = 20;
 // How soon a host that is not at rest is asked again.
 const DWORD kRetryMilliseconds = 2;
+// How often an include line looks for its script.
+const DWORD kScriptPollMilliseconds = 5;
 
 std::wstring SecondsText(unsigned long milliseconds)
 {
@@ -65,6 +67,9 @@ public:
     bool Run(const std::vector<ScriptLine>& lines, std::wstring& error);
 
 private:
+    bool RunLines(const std::vector<ScriptLine>& lines, std::wstring& error);
+    // Waits until the included script exists, then runs its lines.
+    bool Include(const ScriptLine& line, std::wstring& error);
     enum class Wait { Finished, DialogOpen, TimedOut };
     enum class Rest { AtRest, Busy, TimedOut };
 
@@ -90,15 +95,15 @@ private:
     // Work that the user-interface thread has not finished: it is inside the dialog's loop.
     HANDLE outstanding_ = nullptr;
     std::shared_ptr<std::wstring> outstandingReason_;
-    int commandLine_ = 0;  // the line that started the running command
-    std::wstring commandText_;
-    int dialogLine_ = 0;   // the line during which the open dialog appeared
-    std::wstring dialogText_;
+    std::wstring commandLine_; // the line that started the running command
+    std::wstring dialogLine_;  // the line during which the open dialog appeared
+    std::vector<std::wstring> including_; // the included scripts being run, outermost first
 };
 
-std::wstring Name(int number, const std::wstring& text)
+std::wstring Name(const ScriptLine& line)
 {
-    return L"line " + std::to_wstring(number) + L" (" + text + L")";
+    return (line.script.empty() ? L"" : line.script + L" ") + L"line " + std::to_wstring(line.number) +
+           L" (" + line.text + L")";
 }
 
 bool Session::OnHostThread(std::function<void(std::wstring&)> work, LineWatch& watch, std::wstring& reason)
@@ -250,10 +255,7 @@ bool Session::RunLine(const ScriptLine& line, LineWatch& watch, std::wstring& re
         return false;
     }
     if (command == L"type") return TypeLine(line, watch, reason);
-    if (command == L"start") {
-        commandLine_ = line.number;
-        commandText_ = line.text;
-    }
+    if (command == L"start") commandLine_ = Name(line);
     std::wstring path = line.words.empty() ? L"" : line.words[0];
     ScriptLine event = line;
     return OnHostThread([event, path](std::wstring& why) {
@@ -288,27 +290,65 @@ bool Session::RunLine(const ScriptLine& line, LineWatch& watch, std::wstring& re
     }, watch, reason);
 }
 
-bool Session::Run(const std::vector<ScriptLine>& lines, std::wstring& error)
+bool Session::Include(const ScriptLine& line, std::wstring& error)
+{
+    const std::wstring& path = line.words[0];
+    for (const std::wstring& running : including_) {
+        if (CompareStringOrdinal(running.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            error = Name(line) + L": the script includes itself";
+            return false;
+        }
+    }
+    // No limit: the file comes when whoever started the session has it ready (compose, once the
+    // drawings are imported), and whoever gives up on it ends the session.
+    while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        DWORD why = GetLastError();
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) break;
+        Sleep(kScriptPollMilliseconds);
+    }
+    std::vector<ScriptLine> lines;
+    std::wstring reason;
+    if (!ReadScript(path, lines, reason)) {
+        // A line of the included script that cannot be understood is named in it.
+        error = reason.compare(0, 5, L"line ") == 0 ? FileNameOf(path) + L" " + reason
+                                                   : Name(line) + L": " + reason;
+        return false;
+    }
+    for (ScriptLine& included : lines) included.script = FileNameOf(path);
+    including_.push_back(path);
+    bool ran = RunLines(lines, error);
+    including_.pop_back();
+    return ran;
+}
+
+bool Session::RunLines(const std::vector<ScriptLine>& lines, std::wstring& error)
 {
     for (const ScriptLine& line : lines) {
+        if (line.command == L"include") {
+            if (!Include(line, error)) return false;
+            continue;
+        }
         std::wstring reason;
         bool dialogBefore = FindCompositionDialog() != nullptr;
         LineWatch watch(options_);
         if (!RunLine(line, watch, reason) || !WaitUntilIdle(watch, reason)) {
-            error = Name(line.number, line.text) + L": " + reason;
+            error = Name(line) + L": " + reason;
             return false;
         }
-        if (!dialogBefore && FindCompositionDialog()) {
-            dialogLine_ = line.number;
-            dialogText_ = line.text;
-        }
+        if (!dialogBefore && FindCompositionDialog()) dialogLine_ = Name(line);
     }
+    return true;
+}
+
+bool Session::Run(const std::vector<ScriptLine>& lines, std::wstring& error)
+{
+    if (!RunLines(lines, error)) return false;
     if (FindCompositionDialog()) {
-        error = Name(dialogLine_, dialogText_) + L": the dialog opened here is still open at the end of the script";
+        error = dialogLine_ + L": the dialog opened here is still open at the end of the script";
         return false;
     }
     if (CommandRunning()) {
-        error = Name(commandLine_, commandText_) + L": the command started here is still waiting at the end of the script";
+        error = commandLine_ + L": the command started here is still waiting at the end of the script";
         return false;
     }
     return true;

@@ -121,6 +121,7 @@ const Shape kShapes[] = {
     {L"start", 0, 0, false}, {L"end", 0, 0, false},   {L"point", 2, 2, false},
     {L"move", 2, 2, false},  {L"type", 0, -1, false}, {L"dialog", 1, -1, false},
     {L"save", 1, 1, true},  {L"dump", 1, 1, true},   {L"svg", 1, 1, true},
+    {L"include", 1, 1, true},
 };
 
 // Reads one line into `line`; false with the reason when it cannot be understood.
@@ -179,6 +180,12 @@ std::wstring FolderOf(const std::wstring& path)
 {
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring AbsolutePath(const std::wstring& path, const std::wstring& folder)

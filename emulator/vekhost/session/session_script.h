@@ -11,6 +11,8 @@ struct ScriptLine {
     std::vector<std::wstring> words; // the words after the command
     std::wstring rest;          // for `type`: the rest of the line after "type "
     double x = 0, y = 0;        // for `point` and `move`
+    std::wstring script;        // the file name of the included script the line is in; empty
+                                // for the session's own script
 };
 
 // Reads the UTF-8 script at path (a byte-order mark may begin it; lines end in LF or CR LF).
@@ -21,5 +23,7 @@ bool ReadScript(const std::wstring& path, std::vector<ScriptLine>& lines, std::w
 
 // Folder of a path, without its last backslash.
 std::wstring FolderOf(const std::wstring& path);
+// The last part of a path, after its last backslash or slash.
+std::wstring FileNameOf(const std::wstring& path);
 // path made absolute against folder (when it is relative), with backslashes.
 std::wstring AbsolutePath(const std::wstring& path, const std::wstring& folder);
