@@ -6,10 +6,10 @@ import os
 import re
 import stat
 
-from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
+from compose_frame import SHEETS, FramingError, frame_iso, scale_text
 from compose_layout import prepare_for_layout
-from drawing_file import DrawingFileError, DrawingWriteError, frame_of, read_drawing, save_drawing
-from drawing_geometry import segments_box
+from drawing_file import DrawingFileError, DrawingWriteError, read_drawing, save_drawing
+from drawing_outline import Outline
 from dxf_import import import_file
 from dxf_open import DxfInputError, open_dxf
 from dxf_options import batch, worker_count
@@ -142,11 +142,6 @@ def assign_targets(items, folder):
         item.target = os.path.join(place, stem + suffix)
 
 
-def _counted(drawing):
-    return sum(len(s.get("elements", [])) for f in drawing.get("frames", [])
-               for s in f.get("segments", []))
-
-
 def is_composed_sheet(path):
     """True when the DXF file's header bears the mark of a composed sheet. Only the header is
     read, a line at a time."""
@@ -179,56 +174,63 @@ def _import_dxf(item):
     imported = import_file(item.path, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"],
                            force_units=options["force_units"])
-    drawing = imported.drawing
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
     if not item.converted:
         item.reason = NOTHING_TO_DRAW
         os.remove(item.target)
         return item
+    # The drawing's text is read only where it changes; its outline answers the rest.
+    outline = imported.outline
     framed = False
-    template = _sheet_template(drawing) if options["frame"] == "iso" else None
+    template = _sheet_template(outline) if options["frame"] == "iso" else None
     if template:
         # A sheet drawn in model space (a template): it is its own sheet.
         item.sheet = template
         item.note = f"an {template} sheet of its own: not framed again"
-    elif options["frame"] == "iso" and not has_sheet(drawing):
+    elif options["frame"] == "iso" and not outline.frames[2].segments:
         # Policy 1 keeps every figure at its real size: its sheet is at 1:1.
         scale = options["scale"] or (1.0 if options["policy"] == 1 else None)
         try:
-            item.sheet, item.scale = frame_iso(drawing, item.name, scale, paper=options["paper"])
+            item.sheet, item.scale = frame_iso(imported.drawing, item.name, scale,
+                                               paper=options["paper"])
+            outline = Outline.of_drawing(imported.drawing)
             framed = True
         except FramingError as e:
             item.note = f"not framed: {e}"
     else:
-        item.sheet = _sheet_name(drawing["paper"])
-    if _laid_out(item, drawing) or framed:
+        item.sheet = _sheet_name(outline.paper)
+    if _laid_out(item, outline) or framed:
+        drawing = imported.drawing
+        outline.apply(drawing)
         _written(item.target, lambda: save_drawing(drawing, item.target))
-    item.elements = _counted(drawing)
+    item.elements = outline.elements
     return item
 
 
-def _laid_out(item, drawing):
-    """Readies the drawing for the plug-in's layout and notes what befalls it there; True when
-    the drawing changed."""
-    changed, item.scale, note = prepare_for_layout(drawing, batch["layout"], batch["policy"])
+def _laid_out(item, outline):
+    """Readies the drawing of the outline for the plug-in's layout and notes what befalls it
+    there; True when the drawing changed (Outline.apply gives it the changes)."""
+    changed, item.scale, note = prepare_for_layout(outline, batch["layout"], batch["policy"])
     if note:
         item.note = "; ".join(n for n in (item.note, note) if n)
         if batch["policy"] == 1:
             item.warning = note
         elif item.sheet:
-            item.sheet_scale = scale_text(drawing["frameScale"] / drawing["scale"])
+            item.sheet_scale = scale_text(outline.frame_scale / outline.scale)
     return changed
 
 
 def _copy_drawing(item):
     drawing = read_drawing(item.path)
-    item.converted = item.elements = _counted(drawing)
+    outline = Outline.of_drawing(drawing)
+    item.converted = item.elements = outline.elements
     if not item.converted:
         item.reason = NOTHING_TO_DRAW
         return item
-    item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
-    if _laid_out(item, drawing):
+    item.sheet = _sheet_name(outline.paper)
+    if _laid_out(item, outline):
+        outline.apply(drawing)
         _written(item.target, lambda: save_drawing(drawing, item.target))
     else:
         try:
@@ -241,12 +243,12 @@ def _copy_drawing(item):
     return item
 
 
-def _sheet_template(drawing):
+def _sheet_template(outline):
     """The ISO sheet (name) a drawing at 1:1 without a title frame is itself: its figure the
     size of one, upright or lying, to half a millimetre; else None."""
-    if drawing["scale"] != 1.0 or has_sheet(drawing):
+    if outline.scale != 1.0 or outline.frames[2].segments:
         return None
-    box = segments_box(frame_of(drawing, 1).get("segments", []))
+    box = outline.frames[1].box
     if box is None:
         return None
     size = sorted((box[2] - box[0], box[3] - box[1]))

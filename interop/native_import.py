@@ -14,9 +14,9 @@ TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "buil
 
 
 def native_import(source, scale, title_layers, as_title, unit_codes):
-    """(the drawing file's text, written counts, skipped counts) of the DXF file source, or None
-    for the Python import. unit_codes: the $INSUNITS codes of --units and --force-units (None
-    for none)."""
+    """(the drawing file's text, written counts, skipped counts, the drawing's outline as
+    drawing_outline.Outline.of_json takes it) of the DXF file source, or None for the Python
+    import. unit_codes: the $INSUNITS codes of --units and --force-units (None for none)."""
     if scale is not None and type(scale) is not float:
         return None
     if not all(isinstance(name, str) and name.isascii() and name.isprintable()
@@ -43,4 +43,4 @@ def native_import(source, scale, title_layers, as_title, unit_codes):
         return None
     counts, _, text = done.stdout.partition(b"\n")
     counts = json.loads(counts)
-    return text.decode("utf-8"), counts["written"], counts["skipped"]
+    return text.decode("utf-8"), counts["written"], counts["skipped"], counts["outline"]

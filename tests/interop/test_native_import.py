@@ -5,6 +5,7 @@ the same counts; a file it declines imports through ezdxf as before, and so does
 the tool is not there."""
 
 import contextlib
+import json
 import multiprocessing
 import os
 import random
@@ -17,6 +18,7 @@ import dxf_import
 import hostile_dxf
 import native_import
 from conftest import run_dxf
+from drawing_outline import Outline
 from dxf_import import UNIT_NAMES, import_file
 from test_library import library_files
 from test_mutated_library import mutant
@@ -66,6 +68,12 @@ def _outcome(path, folder, options):
     return data, dict(imported.written), dict(imported.skipped), imported.notes
 
 
+def _outline_values(outline):
+    """The outline's numbers, -0.0 told from 0.0."""
+    return repr((outline.scale, outline.frame_scale, outline.paper,
+                 [(f.origin, f.box, f.segments, f.elements) for f in outline.frames.values()]))
+
+
 def compare(job):
     """(path, options, whether the tool took the file, a description of a difference or None)."""
     path, options = job
@@ -74,11 +82,14 @@ def compare(job):
         with python_only():
             expected = _outcome(path, folder, options)
         if native is not None:
-            text, written, skipped = native
+            text, written, skipped, outline = native
             got = (text.encode("utf-8"), written, skipped, [])
             if got != expected:
                 return path, options, True, f"the tool's {got[1:]} != Python's {expected[1:]}" \
                     if not isinstance(expected, str) else f"the tool took it, Python: {expected}"
+            if _outline_values(Outline.of_json(outline)) != \
+                    _outline_values(Outline.of_drawing(json.loads(text))):
+                return path, options, True, "the tool's outline is not its drawing's"
         # Through import_file as the commands call it: the tool's or ezdxf's, the same.
         got = _outcome(path, folder, options)
         if got != expected:

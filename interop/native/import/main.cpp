@@ -1,8 +1,9 @@
 // dxf-import FILE [--scale S] [--units CODE] [--force-units CODE] [--as-title]
 //            [--title-layer NAME]...
 // Imports the DXF file as interop/dxf_import.py would and writes to the standard output a line
-// of the entity counts as JSON ({"written": {...}, "skipped": {...}}), then the drawing file's
-// text. Exit code 3: the file is declined, nothing is written; 2: a wrong command line.
+// of the entity counts and the drawing's outline as JSON ({"written": {...}, "skipped": {...},
+// "outline": {...}}), then the drawing file's text. Exit code 3: the file is declined, nothing
+// is written; 2: a wrong command line.
 
 #include "decline.h"
 #include "drawing_builder.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         append_counts(counts, imported.written);
         counts += ",\"skipped\":";
         append_counts(counts, imported.skipped);
-        counts += "}\n";
+        counts += ",\"outline\":" + imported.outline + "}\n";
         if (!write_all(counts) || !write_all(imported.drawing) || std::fflush(stdout) != 0)
             return DECLINED;
     } catch (const Declined& declined) {
