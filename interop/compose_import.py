@@ -10,7 +10,7 @@ from compose_frame import SHEETS, FramingError, frame_iso, scale_text
 from compose_layout import prepare_for_layout
 from drawing_file import DrawingFileError, DrawingWriteError, read_drawing, save_drawing
 from drawing_outline import Outline
-from dxf_import import import_file
+from dxf_import import import_file, native_batch
 from dxf_open import DxfInputError, open_dxf
 from dxf_options import batch, worker_count
 from output_files import open_temporary, remove, write_atomically
@@ -23,6 +23,9 @@ NOTHING_TO_DRAW = "nothing to draw"
 # The header's custom property that marks a sheet the command composed, so that a later run
 # given it passes it over.
 SHEET_MARK = ("Tilomer", "composed sheet")
+# The most items of one task of the import: the native tool's run for a task's DXF files spares
+# each its start and its memory's first use.
+TASK_ITEMS = 8
 
 
 class ComposeInputError(Exception):
@@ -166,14 +169,11 @@ def is_composed_sheet(path):
     return False
 
 
-def _import_dxf(item):
+def _import_dxf(item, native):
     options = batch
-    if is_composed_sheet(item.path):
-        item.reason = "a sheet composed by an earlier run"
-        return item
     imported = import_file(item.path, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"],
-                           force_units=options["force_units"])
+                           force_units=options["force_units"], native=native)
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
     if not item.converted:
@@ -279,12 +279,28 @@ def _sheet_name(paper):
     return None
 
 
-def _prepare(item):
-    """Imports or copies one item; on failure the item carries the reason."""
+def _prepare_task(items):
+    """Imports or copies a few items (_prepare), the DXF files among them in one run of the
+    native import."""
+    sources = []
+    for item in items:
+        if item.kind == "dxf" and not item.reason:
+            if is_composed_sheet(item.path):
+                item.reason = "a sheet composed by an earlier run"
+            else:
+                sources.append(item.path)
+    native = native_batch(sources, scale=batch["scale"], sheet=batch["sheet"],
+                          units=batch["units"], force_units=batch["force_units"])
+    return [_prepare(item, native) for item in items]
+
+
+def _prepare(item, native):
+    """Imports or copies one item, a DXF file with native, the native_batch holding it; on
+    failure the item carries the reason."""
     if item.reason:
         return item
     try:
-        return _import_dxf(item) if item.kind == "dxf" else _copy_drawing(item)
+        return _import_dxf(item, native) if item.kind == "dxf" else _copy_drawing(item)
     except DrawingWriteError as e:
         item.write_failure = item.reason = str(e)
     except (DxfInputError, DrawingFileError) as e:
@@ -320,14 +336,19 @@ def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, p
     batch.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
                  paper=paper, layout=layout, policy=policy)
     workers = worker_count(sum(1 for item in items if item.kind == "dxf"), len(items))
+    # Tasks of a few items, so that a run of the native tool converts several files, and each
+    # worker still gets a few tasks for an even end.
+    size = min(TASK_ITEMS, -(-len(items) // (3 * workers))) if workers else TASK_ITEMS
+    tasks = [items[i:i + size] for i in range(0, len(items), size)]
     pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
         if workers else None
     try:
-        results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
+        results = pool.imap(_prepare_task, tasks) if pool else map(_prepare_task, tasks)
         done = []
-        for item in results:
-            done.append(item)
-            progress(item)
+        for task in results:
+            for item in task:
+                done.append(item)
+                progress(item)
     except BaseException:
         if pool:
             pool.terminate()

@@ -25,7 +25,7 @@ from drawing_outline import Outline
 from dxf_limits import Budget, DxfLimitError, check_expansion
 from dxf_open import DxfInputError, open_dxf
 from gc_paused import gc_paused
-from native_import import native_import
+from native_import import native_imports
 from output_files import OutputError
 
 FIGURE, TITLE = 1, 2
@@ -889,20 +889,31 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
         return _imported(document, scale, title_layers, as_title, sheet, codes)
 
 
+def native_batch(sources, scale=None, title_layers=(), as_title=False, sheet=None, units=None,
+                 force_units=None):
+    """The native import's results of the DXF files for import_file's native, in one run of the
+    native tool: {source: result}, {} for options it does not take."""
+    if sheet is None and all(name is None or name in UNIT_NAMES for name in (units, force_units)):
+        return native_imports(sources, scale, title_layers, as_title,
+                              [UNIT_NAMES.get(name) for name in (units, force_units)])
+    return {}
+
+
 def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
-                units=None, force_units=None):
+                units=None, force_units=None, native=None):
     """Imports one DXF file into the drawing file target; returns the Imported counts and
-    notes. The options are import_document's.
+    notes. The options are import_document's; native: the native_batch of files with source,
+    made with the same options (None: it is made for source alone).
     A file the native tool takes whole (native_import) it imports; ezdxf every other.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
-    if sheet is None and all(name is None or name in UNIT_NAMES for name in (units, force_units)):
-        native = native_import(source, scale, title_layers, as_title,
-                               [UNIT_NAMES.get(name) for name in (units, force_units)])
-        if native is not None:
-            text, written, skipped, outline = native
-            _saved(lambda: save_drawing_text(text, target), source, target)
-            return Imported(None, collections.Counter(written), collections.Counter(skipped),
-                            drawing_text=text, outline=Outline.of_json(outline))
+    if native is None:
+        native = native_batch([source], scale, title_layers, as_title, sheet, units, force_units)
+    found = native.get(source)
+    if found is not None:
+        text, written, skipped, outline = found
+        _saved(lambda: save_drawing_text(text, target), source, target)
+        return Imported(None, collections.Counter(written), collections.Counter(skipped),
+                        drawing_text=text, outline=Outline.of_json(outline))
     notes = []
     document = open_dxf(source, notes)
     try:

@@ -40,12 +40,12 @@ pytestmark = pytest.mark.skipif(not os.access(native_import.TOOL, os.X_OK),
 @contextlib.contextmanager
 def python_only():
     """The import as it is without the native tool."""
-    saved = dxf_import.native_import
-    dxf_import.native_import = lambda *_args: None
+    saved = dxf_import.native_imports
+    dxf_import.native_imports = lambda sources, *_args: dict.fromkeys(sources)
     try:
         yield
     finally:
-        dxf_import.native_import = saved
+        dxf_import.native_imports = saved
 
 
 def _tool(path, options):
@@ -193,6 +193,24 @@ def test_dxf_import_takes_both_ways_and_reports_as_before(tmp_path):
             assert f"{source} -> {out / name}.pls: {sum(expected.written.values())} entities" \
                 in result.stdout
     assert result.stdout.count(" -> ") == 2
+
+
+def test_one_run_of_many_files_gives_each_file_what_it_gives_alone(sources, tmp_path):
+    doc = ezdxf.new("R2010")
+    doc.modelspace().add_mtext("a\\Pb")
+    doc.saveas(tmp_path / "mtext.dxf")
+    files = [path for path in sources if _tool(path, {}) is not None][:6]
+    # Declined files between the taken ones, and one named twice.
+    files[1:1] = [str(tmp_path / "mtext.dxf"), str(tmp_path / "missing.dxf")]
+    files.append(files[0])
+    for options in OPTION_SETS:
+        alone = {path: _tool(path, options) for path in files}
+        together = native_import.native_imports(
+            files, options.get("scale"), options.get("title_layers", ()),
+            options.get("as_title", False),
+            [UNIT_NAMES.get(options.get(name)) for name in ("units", "force_units")])
+        assert together == alone
+        assert sum(result is not None for result in together.values()) >= 5
 
 
 def test_without_the_tool_every_file_imports_through_ezdxf(tmp_path, monkeypatch):
