@@ -1,7 +1,7 @@
 """What the compose command asks of a drawing to ready it for the layout, without its elements:
 the header's scale, frame scale and paper, and each frame's origin, the box of its elements, the
-number of its segments and of its elements. The native import gives it beside the drawing file's text, so that a drawing the
-layout leaves as it is never has its text parsed."""
+number of its segments and of its elements. The native import gives it beside the drawing
+file's text, so that a drawing the layout leaves as it is never has its text parsed."""
 
 from drawing_file import frame_of
 from drawing_geometry import segments_box
