@@ -6,11 +6,11 @@ import os
 import re
 import stat
 
-from compose_frame import SHEETS, FramingError, frame_iso, has_sheet, scale_text
+from compose_frame import SHEETS, FramingError, frame_iso, scale_text
 from compose_layout import prepare_for_layout
-from drawing_file import DrawingFileError, DrawingWriteError, frame_of, read_drawing, save_drawing
-from drawing_geometry import segments_box
-from dxf_import import import_file
+from drawing_file import DrawingFileError, DrawingWriteError, read_drawing, save_drawing
+from drawing_outline import Outline
+from dxf_import import import_file, native_batch
 from dxf_open import DxfInputError, open_dxf
 from dxf_options import batch, worker_count
 from output_files import open_temporary, remove, write_atomically
@@ -23,6 +23,9 @@ NOTHING_TO_DRAW = "nothing to draw"
 # The header's custom property that marks a sheet the command composed, so that a later run
 # given it passes it over.
 SHEET_MARK = ("Tilomer", "composed sheet")
+# The most items of one task of the import: the native tool's run for a task's DXF files spares
+# each its start and its memory's first use.
+TASK_ITEMS = 8
 
 
 class ComposeInputError(Exception):
@@ -142,11 +145,6 @@ def assign_targets(items, folder):
         item.target = os.path.join(place, stem + suffix)
 
 
-def _counted(drawing):
-    return sum(len(s.get("elements", [])) for f in drawing.get("frames", [])
-               for s in f.get("segments", []))
-
-
 def is_composed_sheet(path):
     """True when the DXF file's header bears the mark of a composed sheet. Only the header is
     read, a line at a time."""
@@ -171,64 +169,68 @@ def is_composed_sheet(path):
     return False
 
 
-def _import_dxf(item):
+def _import_dxf(item, native):
     options = batch
-    if is_composed_sheet(item.path):
-        item.reason = "a sheet composed by an earlier run"
-        return item
     imported = import_file(item.path, item.target, scale=options["scale"],
                            sheet=options["sheet"], units=options["units"],
-                           force_units=options["force_units"])
-    drawing = imported.drawing
+                           force_units=options["force_units"], native=native)
     item.converted = sum(imported.written.values())
     item.skipped = dict(imported.skipped)
     if not item.converted:
         item.reason = NOTHING_TO_DRAW
         os.remove(item.target)
         return item
+    # The drawing's text is read only where it changes; its outline answers the rest.
+    outline = imported.outline
     framed = False
-    template = _sheet_template(drawing) if options["frame"] == "iso" else None
+    template = _sheet_template(outline) if options["frame"] == "iso" else None
     if template:
         # A sheet drawn in model space (a template): it is its own sheet.
         item.sheet = template
         item.note = f"an {template} sheet of its own: not framed again"
-    elif options["frame"] == "iso" and not has_sheet(drawing):
+    elif options["frame"] == "iso" and not outline.frames[2].segments:
         # Policy 1 keeps every figure at its real size: its sheet is at 1:1.
         scale = options["scale"] or (1.0 if options["policy"] == 1 else None)
         try:
-            item.sheet, item.scale = frame_iso(drawing, item.name, scale, paper=options["paper"])
+            item.sheet, item.scale = frame_iso(imported.drawing, item.name, scale,
+                                               paper=options["paper"])
+            outline = Outline.of_drawing(imported.drawing)
             framed = True
         except FramingError as e:
             item.note = f"not framed: {e}"
     else:
-        item.sheet = _sheet_name(drawing["paper"])
-    if _laid_out(item, drawing) or framed:
+        item.sheet = _sheet_name(outline.paper)
+    if _laid_out(item, outline) or framed:
+        drawing = imported.drawing
+        outline.apply(drawing)
         _written(item.target, lambda: save_drawing(drawing, item.target))
-    item.elements = _counted(drawing)
+    item.elements = outline.elements
     return item
 
 
-def _laid_out(item, drawing):
-    """Readies the drawing for the plug-in's layout and notes what befalls it there; True when
-    the drawing changed."""
-    changed, item.scale, note = prepare_for_layout(drawing, batch["layout"], batch["policy"])
+def _laid_out(item, outline):
+    """Readies the drawing of the outline for the plug-in's layout and notes what befalls it
+    there; True when the drawing changed (Outline.apply gives it the changes)."""
+    changed, item.scale, note = prepare_for_layout(outline, batch["layout"], batch["policy"])
     if note:
         item.note = "; ".join(n for n in (item.note, note) if n)
         if batch["policy"] == 1:
             item.warning = note
         elif item.sheet:
-            item.sheet_scale = scale_text(drawing["frameScale"] / drawing["scale"])
+            item.sheet_scale = scale_text(outline.frame_scale / outline.scale)
     return changed
 
 
 def _copy_drawing(item):
     drawing = read_drawing(item.path)
-    item.converted = item.elements = _counted(drawing)
+    outline = Outline.of_drawing(drawing)
+    item.converted = item.elements = outline.elements
     if not item.converted:
         item.reason = NOTHING_TO_DRAW
         return item
-    item.sheet = _sheet_name(drawing.get("paper", [420.0, 297.0]))
-    if _laid_out(item, drawing):
+    item.sheet = _sheet_name(outline.paper)
+    if _laid_out(item, outline):
+        outline.apply(drawing)
         _written(item.target, lambda: save_drawing(drawing, item.target))
     else:
         try:
@@ -241,12 +243,12 @@ def _copy_drawing(item):
     return item
 
 
-def _sheet_template(drawing):
+def _sheet_template(outline):
     """The ISO sheet (name) a drawing at 1:1 without a title frame is itself: its figure the
     size of one, upright or lying, to half a millimetre; else None."""
-    if drawing["scale"] != 1.0 or has_sheet(drawing):
+    if outline.scale != 1.0 or outline.frames[2].segments:
         return None
-    box = segments_box(frame_of(drawing, 1).get("segments", []))
+    box = outline.frames[1].box
     if box is None:
         return None
     size = sorted((box[2] - box[0], box[3] - box[1]))
@@ -277,12 +279,28 @@ def _sheet_name(paper):
     return None
 
 
-def _prepare(item):
-    """Imports or copies one item; on failure the item carries the reason."""
+def _prepare_task(items):
+    """Imports or copies a few items (_prepare), the DXF files among them in one run of the
+    native import."""
+    sources = []
+    for item in items:
+        if item.kind == "dxf" and not item.reason:
+            if is_composed_sheet(item.path):
+                item.reason = "a sheet composed by an earlier run"
+            else:
+                sources.append(item.path)
+    native = native_batch(sources, scale=batch["scale"], sheet=batch["sheet"],
+                          units=batch["units"], force_units=batch["force_units"])
+    return [_prepare(item, native) for item in items]
+
+
+def _prepare(item, native):
+    """Imports or copies one item, a DXF file with native, the native_batch holding it; on
+    failure the item carries the reason."""
     if item.reason:
         return item
     try:
-        return _import_dxf(item) if item.kind == "dxf" else _copy_drawing(item)
+        return _import_dxf(item, native) if item.kind == "dxf" else _copy_drawing(item)
     except DrawingWriteError as e:
         item.write_failure = item.reason = str(e)
     except (DxfInputError, DrawingFileError) as e:
@@ -318,14 +336,19 @@ def prepare_all(items, frame, scale, units, sheet, progress, force_units=None, p
     batch.update(frame=frame, scale=scale, units=units, sheet=sheet, force_units=force_units,
                  paper=paper, layout=layout, policy=policy)
     workers = worker_count(sum(1 for item in items if item.kind == "dxf"), len(items))
+    # Tasks of a few items, so that a run of the native tool converts several files, and each
+    # worker still gets a few tasks for an even end.
+    size = min(TASK_ITEMS, -(-len(items) // (3 * workers))) if workers else TASK_ITEMS
+    tasks = [items[i:i + size] for i in range(0, len(items), size)]
     pool = multiprocessing.get_context("fork").Pool(workers, end_with_parent, (os.getpid(),)) \
         if workers else None
     try:
-        results = pool.imap(_prepare, items, chunksize=2) if pool else map(_prepare, items)
+        results = pool.imap(_prepare_task, tasks) if pool else map(_prepare_task, tasks)
         done = []
-        for item in results:
-            done.append(item)
-            progress(item)
+        for task in results:
+            for item in task:
+                done.append(item)
+                progress(item)
     except BaseException:
         if pool:
             pool.terminate()

@@ -21,10 +21,11 @@ from ezdxf.tools.text import MTextParser, TokenType
 from drawing_file import (DrawingFileError, DrawingWriteError, new_drawing, save_drawing,
                           save_drawing_text)
 from drawing_geometry import on_paper, segments_box
+from drawing_outline import Outline
 from dxf_limits import Budget, DxfLimitError, check_expansion
 from dxf_open import DxfInputError, open_dxf
 from gc_paused import gc_paused
-from native_import import native_import
+from native_import import native_imports
 from output_files import OutputError
 
 FIGURE, TITLE = 1, 2
@@ -172,9 +173,10 @@ class Imported:
     """What the import of one file gave: the drawing, the entity counts by DXF type, and notes
     the user should know of (texts with bytes not of the file's encoding, ...)."""
 
-    def __init__(self, drawing, written, skipped, notes=(), drawing_text=None):
+    def __init__(self, drawing, written, skipped, notes=(), drawing_text=None, outline=None):
         self._drawing = drawing
         self._drawing_text = drawing_text  # the drawing as its file's text, read when asked
+        self._outline = outline
         self.written = written
         self.skipped = skipped
         self.notes = list(notes)
@@ -184,6 +186,14 @@ class Imported:
         if self._drawing is None:
             self._drawing = json.loads(self._drawing_text)
         return self._drawing
+
+    @property
+    def outline(self):
+        """The drawing's Outline (drawing_outline), without reading its text where the native
+        import gave it."""
+        if self._outline is None:
+            self._outline = Outline.of_drawing(self.drawing)
+        return self._outline
 
 
 class _Frame:
@@ -879,20 +889,31 @@ def import_document(document, scale=None, title_layers=(), as_title=False, sheet
         return _imported(document, scale, title_layers, as_title, sheet, codes)
 
 
+def native_batch(sources, scale=None, title_layers=(), as_title=False, sheet=None, units=None,
+                 force_units=None):
+    """The native import's results of the DXF files for import_file's native, in one run of the
+    native tool: {source: result}, {} for options it does not take."""
+    if sheet is None and all(name is None or name in UNIT_NAMES for name in (units, force_units)):
+        return native_imports(sources, scale, title_layers, as_title,
+                              [UNIT_NAMES.get(name) for name in (units, force_units)])
+    return {}
+
+
 def import_file(source, target, scale=None, title_layers=(), as_title=False, sheet=None,
-                units=None, force_units=None):
+                units=None, force_units=None, native=None):
     """Imports one DXF file into the drawing file target; returns the Imported counts and
-    notes. The options are import_document's.
+    notes. The options are import_document's; native: the native_batch of files with source,
+    made with the same options (None: it is made for source alone).
     A file the native tool takes whole (native_import) it imports; ezdxf every other.
     Raises DxfInputError or DrawingFileError with a message naming the file."""
-    if sheet is None and all(name is None or name in UNIT_NAMES for name in (units, force_units)):
-        native = native_import(source, scale, title_layers, as_title,
-                               [UNIT_NAMES.get(name) for name in (units, force_units)])
-        if native is not None:
-            text, written, skipped = native
-            _saved(lambda: save_drawing_text(text, target), source, target)
-            return Imported(None, collections.Counter(written), collections.Counter(skipped),
-                            drawing_text=text)
+    if native is None:
+        native = native_batch([source], scale, title_layers, as_title, sheet, units, force_units)
+    found = native.get(source)
+    if found is not None:
+        text, written, skipped, outline = found
+        _saved(lambda: save_drawing_text(text, target), source, target)
+        return Imported(None, collections.Counter(written), collections.Counter(skipped),
+                        drawing_text=text, outline=Outline.of_json(outline))
     notes = []
     document = open_dxf(source, notes)
     try:

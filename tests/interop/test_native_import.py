@@ -5,6 +5,7 @@ the same counts; a file it declines imports through ezdxf as before, and so does
 the tool is not there."""
 
 import contextlib
+import json
 import multiprocessing
 import os
 import random
@@ -17,6 +18,7 @@ import dxf_import
 import hostile_dxf
 import native_import
 from conftest import run_dxf
+from drawing_outline import Outline
 from dxf_import import UNIT_NAMES, import_file
 from test_library import library_files
 from test_mutated_library import mutant
@@ -38,12 +40,12 @@ pytestmark = pytest.mark.skipif(not os.access(native_import.TOOL, os.X_OK),
 @contextlib.contextmanager
 def python_only():
     """The import as it is without the native tool."""
-    saved = dxf_import.native_import
-    dxf_import.native_import = lambda *_args: None
+    saved = dxf_import.native_imports
+    dxf_import.native_imports = lambda sources, *_args: dict.fromkeys(sources)
     try:
         yield
     finally:
-        dxf_import.native_import = saved
+        dxf_import.native_imports = saved
 
 
 def _tool(path, options):
@@ -66,6 +68,12 @@ def _outcome(path, folder, options):
     return data, dict(imported.written), dict(imported.skipped), imported.notes
 
 
+def _outline_values(outline):
+    """The outline's numbers, -0.0 told from 0.0."""
+    return repr((outline.scale, outline.frame_scale, outline.paper,
+                 [(f.origin, f.box, f.segments, f.elements) for f in outline.frames.values()]))
+
+
 def compare(job):
     """(path, options, whether the tool took the file, a description of a difference or None)."""
     path, options = job
@@ -74,11 +82,14 @@ def compare(job):
         with python_only():
             expected = _outcome(path, folder, options)
         if native is not None:
-            text, written, skipped = native
+            text, written, skipped, outline = native
             got = (text.encode("utf-8"), written, skipped, [])
             if got != expected:
                 return path, options, True, f"the tool's {got[1:]} != Python's {expected[1:]}" \
                     if not isinstance(expected, str) else f"the tool took it, Python: {expected}"
+            if _outline_values(Outline.of_json(outline)) != \
+                    _outline_values(Outline.of_drawing(json.loads(text))):
+                return path, options, True, "the tool's outline is not its drawing's"
         # Through import_file as the commands call it: the tool's or ezdxf's, the same.
         got = _outcome(path, folder, options)
         if got != expected:
@@ -182,6 +193,24 @@ def test_dxf_import_takes_both_ways_and_reports_as_before(tmp_path):
             assert f"{source} -> {out / name}.pls: {sum(expected.written.values())} entities" \
                 in result.stdout
     assert result.stdout.count(" -> ") == 2
+
+
+def test_one_run_of_many_files_gives_each_file_what_it_gives_alone(sources, tmp_path):
+    doc = ezdxf.new("R2010")
+    doc.modelspace().add_mtext("a\\Pb")
+    doc.saveas(tmp_path / "mtext.dxf")
+    files = [path for path in sources if _tool(path, {}) is not None][:6]
+    # Declined files between the taken ones, and one named twice.
+    files[1:1] = [str(tmp_path / "mtext.dxf"), str(tmp_path / "missing.dxf")]
+    files.append(files[0])
+    for options in OPTION_SETS:
+        alone = {path: _tool(path, options) for path in files}
+        together = native_import.native_imports(
+            files, options.get("scale"), options.get("title_layers", ()),
+            options.get("as_title", False),
+            [UNIT_NAMES.get(options.get(name)) for name in ("units", "force_units")])
+        assert together == alone
+        assert sum(result is not None for result in together.values()) >= 5
 
 
 def test_without_the_tool_every_file_imports_through_ezdxf(tmp_path, monkeypatch):

@@ -351,6 +351,23 @@ void append_frame(std::string& out, int number, const double* origin,
     out += "]}";
 }
 
+// A frame's origin, box and numbers of segments and elements, as the layout asks for them.
+void append_frame_outline(std::string& out, const double* origin,
+                          const std::optional<std::array<double, 4>>& box,
+                          const std::vector<Segment>& segments) {
+    out += "{\"origin\":";
+    append_numbers(out, origin, 2);
+    out += ",\"box\":";
+    if (box)
+        append_numbers(out, box->data(), 4);
+    else
+        out += "null";
+    size_t elements = 0;
+    for (const Segment& segment : segments) elements += segment.elements.size();
+    out += ",\"segments\":" + std::to_string(segments.size()) +
+           ",\"elements\":" + std::to_string(elements) + '}';
+}
+
 Imported Builder::build() {
     Frame& frame = options_.as_title ? title_ : figure_;
     bool by_layer = !options_.as_title;
@@ -380,6 +397,7 @@ Imported Builder::build() {
     double figure_origin[2] = {0.0, 0.0};
     auto title_box = segments_box(title_.segments);
     auto figure_box = segments_box(figure_.segments);
+    auto figure_extent = figure_box;
     if (figure_box)  // on paper
         for (int i = 0; i < 4; ++i)
             (*figure_box)[i] = ((*figure_box)[i] + figure_origin[i % 2]) * scale_;
@@ -411,6 +429,16 @@ Imported Builder::build() {
     out += ',';
     append_frame(out, 2, title_origin, title_.segments);
     out += "]}";
+    std::string& outline = result.outline;
+    outline = "{\"scale\":";
+    append_repr(outline, scale_);
+    outline += ",\"frameScale\":1.0,\"paper\":";
+    append_numbers(outline, paper, 2);
+    outline += ",\"frames\":[";
+    append_frame_outline(outline, figure_origin, figure_extent, figure_.segments);
+    outline += ',';
+    append_frame_outline(outline, title_origin, title_box, title_.segments);
+    outline += "]}";
     result.written = std::move(written_);
     result.skipped = std::move(skipped_);
     return result;

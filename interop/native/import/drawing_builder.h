@@ -22,6 +22,10 @@ using Counts = std::vector<std::pair<std::string, long>>;
 
 struct Imported {
     std::string drawing;  // the drawing file's text
+    // JSON of the header (scale, frameScale, paper) and of each frame its origin, the box of its
+    // elements (drawing_geometry.segments_box, null for none), its numbers of segments and
+    // elements (drawing_outline.py).
+    std::string outline;
     Counts written, skipped;
 };
 

@@ -1,8 +1,11 @@
-// dxf-import FILE [--scale S] [--units CODE] [--force-units CODE] [--as-title]
-//            [--title-layer NAME]...
-// Imports the DXF file as interop/dxf_import.py would and writes to the standard output a line
-// of the entity counts as JSON ({"written": {...}, "skipped": {...}}), then the drawing file's
-// text. Exit code 3: the file is declined, nothing is written; 2: a wrong command line.
+// dxf-import [--scale S] [--units CODE] [--force-units CODE] [--as-title]
+//            [--title-layer NAME]... -- FILE...
+// Imports each DXF file as interop/dxf_import.py would and writes to the standard output, file
+// after file, either a line of its entity counts and the drawing's outline as JSON
+// ({"written": {...}, "skipped": {...}, "outline": {...}}) and a line of the drawing file's
+// text, or a line "null" for a file it declines. One run for many files spares each its
+// start and its memory's first use. Exit code 2: a wrong command line; 3: the output could not
+// be written.
 
 #include "decline.h"
 #include "drawing_builder.h"
@@ -13,13 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int DECLINED = 3, USAGE = 2;
+constexpr int UNWRITTEN = 3, USAGE = 2;
 // Files larger than this (a million lines take about 180 MB) are left to the Python import,
 // which refuses them by its limits; the tool's tags of one take about four times its size.
 constexpr off_t LARGEST_FILE = off_t(128) << 20;
@@ -77,13 +81,31 @@ bool write_all(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: dxf-import FILE [options]\n");
-        return USAGE;
+// The lines of one file: its counts and outline, its drawing; "null" when declined.
+std::string imported_lines(const char* path, const ImportOptions& options) {
+    try {
+        std::string data = read_file(path);
+        Imported imported = build_drawing(read_document(data), options);
+        std::string out = "{\"written\":";
+        append_counts(out, imported.written);
+        out += ",\"skipped\":";
+        append_counts(out, imported.skipped);
+        out += ",\"outline\":" + imported.outline + "}\n";
+        out += imported.drawing;
+        out += '\n';
+        return out;
+    } catch (const Declined& declined) {
+        std::fprintf(stderr, "dxf-import: %s: declined: %s\n", path, declined.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "dxf-import: %s: declined: out of memory\n", path);
     }
+    return "null\n";
+}
+
+int main(int argc, char** argv) {
     ImportOptions options;
-    for (int i = 2; i < argc; ++i) {
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         std::string option = argv[i];
         bool has_value = i + 1 < argc;
         if (option == "--as-title") {
@@ -103,22 +125,14 @@ int main(int argc, char** argv) {
             return USAGE;
         }
     }
-    try {
-        std::string data = read_file(argv[1]);
-        Imported imported = build_drawing(read_document(data), options);
-        std::string counts = "{\"written\":";
-        append_counts(counts, imported.written);
-        counts += ",\"skipped\":";
-        append_counts(counts, imported.skipped);
-        counts += "}\n";
-        if (!write_all(counts) || !write_all(imported.drawing) || std::fflush(stdout) != 0)
-            return DECLINED;
-    } catch (const Declined& declined) {
-        std::fprintf(stderr, "dxf-import: declined: %s\n", declined.what());
-        return DECLINED;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "dxf-import: declined: out of memory\n");
-        return DECLINED;
+    if (i + 1 >= argc) {
+        std::fprintf(stderr, "usage: dxf-import [options] -- FILE...\n");
+        return USAGE;
     }
-    return 0;
+    // The memory of one file kept for the next, not given back and taken again page by page.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    for (++i; i < argc; ++i)
+        if (!write_all(imported_lines(argv[i], options))) return UNWRITTEN;
+    return std::fflush(stdout) == 0 ? 0 : UNWRITTEN;
 }
