@@ -51,16 +51,19 @@ EntityBatches::Made EntityBatches::make(const EntityText& prototype, const Entit
     // A copy of its own: the text keeps the tags of its last layer.
     EntityText text(prototype);
     Made made;
-    made.text.reserve(batch.items.size() * 200);
-    size_t dimension = 0;
+    made.text.reserve(batch.elements.size() * 200);
+    size_t dimension = 0, run = 0;
     for (size_t i = 0;; ++i) {
         for (; dimension < batch.dimensions.size() && batch.dimensions[dimension].first == i;
              ++dimension)
             made.dimensions.emplace_back(made.text.size(), batch.dimensions[dimension].second);
-        if (i == batch.items.size())
+        if (i == batch.elements.size())
             break;
-        const EntityBatch::Item& item = batch.items[i];
-        text.append(made.text, item.element, item.place, batch.layers[item.layer], item.handle);
+        while (batch.runs[run].end <= i)
+            ++run;
+        const EntityBatch::Run& r = batch.runs[run];
+        text.append(made.text, batch.elements[i], r.place, batch.layers[r.layer],
+                    batch.first_handle + i);
     }
     made.spill = batch.spill;
     return made;

@@ -16,19 +16,21 @@
 #include "element.h"
 #include "entity_text.h"
 
-// Elements in drawing order, each with where it goes, its layer and its handle; and the
-// dimensions among them, which the export in Python writes: how many elements come before each,
-// and its JSON line after its "at" (where in the text it goes, known once the text is made); and
-// the texts of the segments for the plot that end among them (in the dump, which stays mapped).
+// Elements in drawing order, in runs of the same place on paper and layer, their handles from
+// first_handle up; and the dimensions among them, which the export in Python writes: how many
+// elements come before each, and its JSON line after its "at" (where in the text it goes, known
+// once the text is made); and the texts of the segments for the plot that end among them (in
+// the dump, which stays mapped).
 struct EntityBatch {
-    struct Item {
-        Element element;
+    struct Run {
+        size_t end;  // the end of its elements
         Place place;
         size_t layer;
-        unsigned long long handle;
     };
-    std::vector<Item> items;
+    std::vector<Element> elements;
+    std::vector<Run> runs;
     std::vector<std::string> layers;
+    unsigned long long first_handle = 0;
     std::vector<std::pair<size_t, std::string>> dimensions;
     std::vector<std::pair<const char*, const char*>> spill;
 };
