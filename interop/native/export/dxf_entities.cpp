@@ -66,12 +66,14 @@ public:
             for (; dimension < read.dimensions.size() && read.dimensions[dimension].segment == i;
                  ++dimension)
                 this->dimension(read.dimensions[dimension], segment.number, batch);
-            if (segment.closed)
+            if (segment.closed) {
                 close(segment, batch);
+                batch.read_to = segment.end;
+            }
         }
         handle_ += read.elements.size();
         batch.elements = std::move(read.elements);
-        if (!batch.elements.empty() || !batch.dimensions.empty() || !batch.spill.empty())
+        if (!batch.elements.empty() || !batch.dimensions.empty() || batch.read_to)
             batches_.add(std::move(batch));
     }
 
@@ -351,7 +353,15 @@ int main(int argc, char** argv) {
     }
     EntityText text(owner, linetypes, text_style);
     size_t threads = thread_count();
-    EntityBatches batches(text, out, dimensions, spill[0], threads);
+    // The pages of the dump written are given back: the process holds the parts in flight.
+    const long page = sysconf(_SC_PAGESIZE);
+    char* released = static_cast<char*>(map);
+    EntityBatches batches(text, out, dimensions, spill[0], threads, [&](const char* read_to) {
+        char* to = released + (read_to - released) / page * page;
+        if (to > released && madvise(released, static_cast<size_t>(to - released),
+                                     MADV_DONTNEED) == 0)
+            released = to;
+    });
     Writer writer(batches, first_handle);
     writer.set_spill(spill[0], spill[1]);
     DumpHead head;

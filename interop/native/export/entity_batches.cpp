@@ -3,9 +3,9 @@
 #include "decline.h"
 
 EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, FILE* spill,
-                             size_t threads)
+                             size_t threads, std::function<void(const char*)> written)
     : text_(text), out_(out), dimensions_(dimensions), spill_(spill),
-      limit_(threads < 1 ? 1 : threads) {
+      limit_(threads < 1 ? 1 : threads), written_to_(std::move(written)) {
     writer_ = std::thread([this] { write_in_order(); });
 }
 
@@ -66,6 +66,7 @@ EntityBatches::Made EntityBatches::make(const EntityText& prototype, const Entit
                     batch.first_handle + i);
     }
     made.spill = batch.spill;
+    made.read_to = batch.read_to;
     return made;
 }
 
@@ -115,4 +116,6 @@ void EntityBatches::write(const Made& made) {
         if (std::fwrite(begin, 1, size, spill_) != size)
             throw Decline("cannot write the segments");
     }
+    if (made.read_to)
+        written_to_(made.read_to);
 }

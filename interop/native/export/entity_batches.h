@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -20,7 +21,7 @@
 // first_handle up; and the dimensions among them, which the export in Python writes: how many
 // elements come before each, and its JSON line after its "at" (where in the text it goes, known
 // once the text is made); and the texts of the segments for the plot that end among them (in
-// the dump, which stays mapped).
+// the dump, which stays mapped); and where in the dump the last segment among them ends.
 struct EntityBatch {
     struct Run {
         size_t end;  // the end of its elements
@@ -33,14 +34,16 @@ struct EntityBatch {
     unsigned long long first_handle = 0;
     std::vector<std::pair<size_t, std::string>> dimensions;
     std::vector<std::pair<const char*, const char*>> spill;
+    const char* read_to = nullptr;
 };
 
 class EntityBatches {
 public:
     // out: the entities' text; dimensions: the dimensions' JSON lines; spill: the plot's
-    // segments (or null); threads: the batches made at a time.
+    // segments (or null); threads: the batches made at a time; written: called with a
+    // batch's read_to once it is written (the dump before it is needed no more).
     EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, FILE* spill,
-                  size_t threads);
+                  size_t threads, std::function<void(const char*)> written);
     ~EntityBatches();
     EntityBatches(const EntityBatches&) = delete;
     EntityBatches& operator=(const EntityBatches&) = delete;
@@ -58,6 +61,7 @@ private:
         std::string text;
         std::vector<std::pair<size_t, std::string>> dimensions;
         std::vector<std::pair<const char*, const char*>> spill;
+        const char* read_to;
     };
     static Made make(const EntityText& prototype, const EntityBatch& batch);
     void write_in_order();
@@ -68,6 +72,7 @@ private:
     FILE* dimensions_;
     FILE* spill_;
     size_t limit_;
+    std::function<void(const char*)> written_to_;
     unsigned long long written_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
