@@ -1,5 +1,6 @@
 #include "dump_parts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "segment_reader.h"
@@ -67,7 +68,8 @@ DumpParts::Part read_part(const char* begin, const char* limit, const char* end)
 void DumpParts::fill() {
     while (ahead_.size() < limit_ && cut_ < end_) {
         const char* begin = cut_;
-        const char* limit = find_cut(begin + std::min(PART_BYTES, static_cast<size_t>(end_ - begin)), end_);
+        size_t left = static_cast<size_t>(end_ - begin);
+        const char* limit = find_cut(begin + std::min(PART_BYTES, left), end_);
         const char* end = end_;
         ahead_.emplace_back(begin, std::async(std::launch::async, [begin, limit, end] {
                                 return read_part(begin, limit, end);

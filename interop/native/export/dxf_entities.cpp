@@ -10,9 +10,11 @@
 // (interop/compose_list.py Sheet): each frame's box and each source's, in frame coordinates.
 // With --spill-*, the segments for the plot (interop/plot_sheets.py, its spill): the text of
 // each segment with a box, and an index of them (the count, the offsets of the texts, their
-// frames and their boxes on paper, column by column). The entities' text is made by a worker
-// thread per core, a batch of elements each (entity_batches.h). Exits with 3, having printed why
-// on stderr, for a drawing it does not write; the export then writes it in Python.
+// frames and their boxes on paper, column by column). A frame's segments are read ahead in runs
+// by a thread per core (dump_parts.h) and handed on in file order; the entities' text is made by
+// a worker thread per core, a batch of elements each (entity_batches.h); the dump's pages are
+// given back once written. Exits with 3, having printed why on stderr, for a drawing it does not
+// write; the export then writes it in Python.
 
 #include <fcntl.h>
 #include <sched.h>

@@ -7,6 +7,8 @@ EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions
     : text_(text), out_(out), dimensions_(dimensions), spill_(spill),
       limit_(threads < 1 ? 1 : threads), written_to_(std::move(written)) {
     writer_ = std::thread([this] { write_in_order(); });
+    if (spill_)
+        spill_writer_ = std::thread([this] { write_spills(); });
 }
 
 EntityBatches::~EntityBatches() { stop(); }
@@ -22,6 +24,8 @@ void EntityBatches::stop() {
         changed_.notify_all();
         writer_.join();
     }
+    if (spill_writer_.joinable())
+        spill_writer_.join();
 }
 
 void EntityBatches::add(EntityBatch batch) {
@@ -43,6 +47,8 @@ void EntityBatches::finish() {
     }
     changed_.notify_all();
     writer_.join();
+    if (spill_writer_.joinable())
+        spill_writer_.join();
     if (!fault_.empty())
         throw Decline(fault_);
 }
@@ -70,14 +76,25 @@ EntityBatches::Made EntityBatches::make(const EntityText& prototype, const Entit
     return made;
 }
 
+void EntityBatches::fail(const std::string& why) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fault_.empty())
+            fault_ = why;
+    }
+    changed_.notify_all();
+}
+
 void EntityBatches::write_in_order() {
     for (;;) {
         std::future<Made> next;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return !queue_.empty() || closed_; });
-            if (queue_.empty())
-                return;
+            if (queue_.empty()) {
+                texts_written_ = true;
+                break;
+            }
             next = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -92,17 +109,13 @@ void EntityBatches::write_in_order() {
             if (!failed)
                 write(made);
         } catch (const std::exception& d) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (fault_.empty())
-                    fault_ = d.what();
-            }
-            changed_.notify_all();
+            fail(d.what());
         }
     }
+    changed_.notify_all();
 }
 
-void EntityBatches::write(const Made& made) {
+void EntityBatches::write(Made& made) {
     for (const auto& [at, rest] : made.dimensions) {
         std::string line = "{\"at\": " + std::to_string(written_ + at) + rest;
         if (std::fwrite(line.data(), 1, line.size(), dimensions_) != line.size())
@@ -111,11 +124,42 @@ void EntityBatches::write(const Made& made) {
     if (std::fwrite(made.text.data(), 1, made.text.size(), out_) != made.text.size())
         throw Decline("cannot write the entities");
     written_ += made.text.size();
-    for (const auto& [begin, end] : made.spill) {
-        size_t size = static_cast<size_t>(end - begin);
-        if (std::fwrite(begin, 1, size, spill_) != size)
-            throw Decline("cannot write the segments");
+    if (!spill_) {
+        if (made.read_to)
+            written_to_(made.read_to);
+        return;
     }
-    if (made.read_to)
-        written_to_(made.read_to);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spills_.push_back({std::move(made.spill), made.read_to});
+    }
+    changed_.notify_all();
+}
+
+// The plot's segments, in order, beside the entities' text: the dump stays mapped.
+void EntityBatches::write_spills() {
+    for (;;) {
+        Spill next;
+        bool failed;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !spills_.empty() || texts_written_; });
+            if (spills_.empty())
+                return;
+            next = std::move(spills_.front());
+            spills_.pop_front();
+            failed = !fault_.empty();
+        }
+        if (failed)
+            continue;
+        bool ok = true;
+        for (const auto& [begin, end] : next.segments) {
+            size_t size = static_cast<size_t>(end - begin);
+            ok = ok && std::fwrite(begin, 1, size, spill_) == size;
+        }
+        if (!ok)
+            fail("cannot write the segments");
+        else if (next.read_to)
+            written_to_(next.read_to);
+    }
 }

@@ -1,6 +1,6 @@
 // The entities' text made by worker threads, a batch of elements each, and written in order by a
-// thread of its own while the dump is read on, with the plot's segments: the files are the same
-// as made in one pass.
+// thread of its own while the dump is read on, the plot's segments by another: the files are the
+// same as made in one pass.
 #pragma once
 
 #include <condition_variable>
@@ -63,9 +63,15 @@ private:
         std::vector<std::pair<const char*, const char*>> spill;
         const char* read_to;
     };
+    struct Spill {
+        std::vector<std::pair<const char*, const char*>> segments;
+        const char* read_to;
+    };
     static Made make(const EntityText& prototype, const EntityBatch& batch);
     void write_in_order();
-    void write(const Made& made);
+    void write(Made& made);
+    void write_spills();
+    void fail(const std::string& why);
 
     const EntityText& text_;
     FILE* out_;
@@ -79,5 +85,8 @@ private:
     std::deque<std::future<Made>> queue_;
     bool closed_ = false;
     std::string fault_;
+    std::deque<Spill> spills_;
+    bool texts_written_ = false;
     std::thread writer_;
+    std::thread spill_writer_;
 };
