@@ -4,6 +4,7 @@ every element, number, text and name the export writes, a composed sheet and the
 fixtures; and every drawing the export refuses is refused with the same message. What compose's
 list and plot take of the same read is what they read of the dump themselves."""
 
+import json
 import os
 import random
 import re
@@ -187,6 +188,78 @@ def test_the_native_export_writes_the_same_file(tmp_path, monkeypatch, name, dra
     assert python[0] == "written", python
     assert native == python
     assert used
+
+
+def host_text(drawing):
+    """The drawing's text laid out as the host dumps it: a segment's keys on a line, an element
+    a line."""
+    def value(v):
+        return json.dumps(v, ensure_ascii=False)
+
+    head = ",\n".join(f"  {value(k)}: {value(v)}" for k, v in drawing.items() if k != "frames")
+    frames = []
+    for frame in drawing["frames"]:
+        segments = []
+        for segment in frame["segments"]:
+            keys = "".join(f"{value(k)}: {value(v)}, " for k, v in segment.items()
+                           if k != "elements")
+            elements = ",\n".join("            " + value(e) for e in segment["elements"])
+            segments.append("        {" + keys + '"elements": [\n' + elements + "\n          ]}")
+        frames.append(f'    {{"frame": {frame["frame"]}, "origin": {value(frame["origin"])},\n'
+                      '      "segments": [\n' + ",\n".join(segments) + "\n      ]}")
+    return "{\n" + head + ',\n  "frames": [\n' + ",\n".join(frames) + "\n  ]\n}\n"
+
+
+# Members of a dimension that the host never writes, on lines of their own that begin as a
+# segment does: a segment whole, segments that end a list, a segment cut short.
+LOOKALIKES = ['"note":\n        {"id": 7, "type": 0, "elements": [{"line": [0, 0, 1, 1]}]}',
+              '"note": [\n        {"type": 1, "elements": []},\n        {"type": 0, "elements": []}]',
+              '"note":\n {"source": "x.pls", "type": 2}']
+
+
+def parts_text(bad=None):
+    """A dump of some megabytes, which the tool reads in parts: segments of many sources in both
+    frames, dimensions with lines that look like a segment's start in every other one; bad, when
+    given, replaces an element late in the text."""
+    drawing = new_drawing(0.5, 2.0, (1189.0, 841.0))
+    drawing["frames"][0]["origin"] = [3.5, -2.0]
+    for frame, count in ((0, 330), (1, 40)):
+        segments = []
+        for i in range(count):
+            elements = [{"line": [i + j / 7, j, i + 1, j * 0.5], "style": 2 if j % 4 else 0}
+                        for j in range(150)]
+            elements[40:40] = [{"comment": {"kind": 33, "text": f"부품 {i}", "at": [i, 3]}},
+                               {"arc": [i, 0, i + 1, 0, i, 1, 1]}]
+            for at in range(140, 0, -7) if i % 2 else ():
+                elements.insert(at, {"dimension": {"kind": 16, "points": [[i, 0], [i + 5, 0]],
+                                                   "note": at % len(LOOKALIKES)}})
+            segments.append({"type": i % 3, "source": f"C:\\parts\\part-{i % 11}.pls",
+                             "elements": elements})
+        drawing["frames"][frame]["segments"] = segments
+    text = host_text(drawing)
+    for n, lookalike in enumerate(LOOKALIKES):
+        text = text.replace(f'"note": {n}', lookalike)
+    if bad:
+        text = text.replace('{"line": [317.0, 0, 318, 0.0], "style": 0}', bad)
+    return text
+
+
+@pytest.mark.parametrize("name,bad", [
+    ("parts", None),
+    ("parts-bad-kind", '{"comment": {"kind": 40, "text": "x", "at": [0, 0]}}'),
+    ("parts-line-break", '{"comment": {"kind": 33, "text": "a\n        {\"type\": 0, \"x\": 1}",'
+                         ' "at": [0, 0]}}'),
+])
+def test_a_dump_read_in_parts_is_written_as_one_read_whole(tmp_path, monkeypatch, name, bad):
+    """Lines inside dimensions and texts that look like a segment's start, where the tool may
+    cut the dump: written, or refused, as the export in Python writes or refuses the file."""
+    source = tmp_path / f"{name}.pls"
+    source.write_text(parts_text(bad), encoding="utf-8")
+    assert source.stat().st_size > 3 << 20
+    native, python, used = both(source, tmp_path, monkeypatch)
+    assert native == python
+    assert python[0] == ("written" if bad is None else "refused"), python
+    assert used == (bad is None)
 
 
 def test_layers_python_names_its_own_way_are_named_as_python_does(tmp_path, monkeypatch):

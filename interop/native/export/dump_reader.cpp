@@ -1,158 +1,15 @@
 #include "dump_reader.h"
 
-#include <cmath>
+#include "dump_parts.h"
+#include "dump_values.h"
+#include "segment_reader.h"
 
 namespace {
 
-// Python's integer(): a whole number of 32 bits.
-double integer(double v) {
-    if (v != std::floor(v) || !(v >= -2147483648.0 && v <= 2147483647.0))
-        throw Decline("an integer was expected");
-    return v;
-}
-
-void numbers(JsonCursor& json, std::vector<double>& out, size_t count) {
-    size_t start = out.size();
-    json.list([&] { out.push_back(json.number()); });
-    if (out.size() - start != count)
-        throw Decline("too few or too many numbers");
-}
-
-void point(JsonCursor& json, double* xy) {
-    std::vector<double> v;
-    numbers(json, v, 2);
-    xy[0] = v[0];
-    xy[1] = v[1];
-}
-
-void points(JsonCursor& json, std::vector<double>& out) {
-    json.list([&] { numbers(json, out, 2); });
-}
-
-void rectangle(JsonCursor& json, Element& e) {
-    size_t lists = 0, items = 0;
-    json.list([&] {
-        ++items;
-        if (json.peek() == '[') {
-            ++lists;
-            numbers(json, e.values, 2);
-        } else {
-            e.values.push_back(json.number());
-        }
-    });
-    if (items != 4 || (lists != 0 && lists != 4))
-        throw Decline("a rectangle has two corners or four");
-    e.corners = lists == 4;
-}
-
-void comment(JsonCursor& json, Element& e) {
-    bool kind = false, text = false, at = false;
-    json.object([&](const std::string& key) {
-        if (key == "kind") {
-            double v = integer(json.number());
-            if (v < 33 || v > 39)
-                throw Decline("comment kind 33 to 39 was expected");
-            kind = true;
-        } else if (key == "text") {
-            e.text = json.string();
-            text = true;
-        } else if (key == "at") {
-            point(json, e.at);
-            at = true;
-        } else if (key == "angle") {
-            e.angle = json.number();
-        } else if (key == "placement") {
-            integer(json.number());
-        } else if (key == "charSize") {
-            std::vector<double> v;
-            numbers(json, v, 4);
-            for (int i = 0; i < 4; ++i)
-                e.size[i] = v[static_cast<size_t>(i)];
-        } else if (key == "fields") {
-            json.object([&](const std::string& offset) {
-                // Offsets as the host writes them: multiples of 8 from 96 to 264.
-                bool known = false;
-                for (int o = 96; o <= 264; o += 8)
-                    known = known || offset == std::to_string(o);
-                if (!known)
-                    throw Decline("a comment field offset the tool does not read");
-                json.number();
-            });
-        } else {
-            throw Decline("a key the tool does not read");
-        }
-    });
-    if (!kind || !text || !at)
-        throw Decline("a comment has a kind, a text and a position");
-}
-
-void element(JsonCursor& json, Element& e) {
-    e.kind = Element::None;
-    e.values.clear();
-    e.corners = false;
-    e.has_style = false;
-    e.text.clear();
-    e.angle = 0.0;
-    e.size[0] = 2.5, e.size[1] = 2.5, e.size[2] = 0.0, e.size[3] = 5.0;
-    int kinds = 0;
-    json.object([&](const std::string& key) {
-        struct Geometry {
-            const char* key;
-            Element::Kind kind;
-            size_t count;
-        };
-        static const Geometry geometry[] = {{"line", Element::Line, 4},
-                                            {"circle", Element::Circle, 3},
-                                            {"arc", Element::Arc, 7},
-                                            {"point", Element::Point, 2}};
-        for (const Geometry& g : geometry) {
-            if (key == g.key) {
-                e.kind = g.kind;
-                numbers(json, e.values, g.count);
-                if ((g.kind == Element::Circle || g.kind == Element::Arc) && e.values.back() < 0)
-                    throw Decline("a radius was expected");
-                ++kinds;
-                return;
-            }
-        }
-        if (key == "polyline") {
-            e.kind = Element::Polyline;
-            points(json, e.values);
-            if (e.values.size() < 4)
-                throw Decline("a polyline has two or more points");
-        } else if (key == "rectangle") {
-            e.kind = Element::Rectangle;
-            rectangle(json, e);
-        } else if (key == "comment") {
-            e.kind = Element::Comment;
-            comment(json, e);
-        } else if (key == "dimension") {
-            // Checked where it is written; its points give its box.
-            e.kind = Element::Dimension;
-            json.object([&](const std::string& member) {
-                if (member == "points")
-                    points(json, e.values);
-                else
-                    json.skip(6);
-            });
-        } else if (key == "style") {
-            e.style = integer(json.number());
-            if (e.style < 0)
-                throw Decline("a line style was expected");
-            e.has_style = true;
-            return;
-        } else {
-            throw Decline("a key the tool does not read");
-        }
-        ++kinds;
-    });
-    if (kinds != 1)
-        throw Decline("an element has exactly one kind");
-}
-
 class Reader {
 public:
-    Reader(JsonCursor& json, DumpVisitor& visitor) : json_(json), visitor_(visitor) {}
+    Reader(JsonCursor& json, DumpVisitor& visitor, size_t threads, size_t piece)
+        : json_(json), visitor_(visitor), threads_(threads), piece_(piece) {}
 
     DumpHead read() {
         bool format = false, version = false, frames = false;
@@ -232,7 +89,7 @@ private:
             } else if (key == "segments") {
                 if (number == 0 || !has_origin)
                     throw Decline("segments before the frame's number and origin");
-                json_.list([&] { segment(number, origin); });
+                segments(number, origin);
                 has_segments = true;
             } else {
                 throw Decline("a key the tool does not read");
@@ -242,72 +99,56 @@ private:
             throw Decline("a frame has segments");
     }
 
-    void segment(int frame, const double origin[2]) {
-        bool type = false, has_source = false, read = false;
-        const char* begin = json_.here();
-        const char* elements = nullptr;
-        std::string source;
-        json_.object([&](const std::string& key) {
-            if (key == "type") {
-                double v = integer(json_.number());
-                if (v < 0 || v > 2)
-                    throw Decline("segment type 0, 1 or 2 was expected");
-                type = true;
-            } else if (key == "attributes") {
-                json_.list([&] { integer(json_.number()); });
-            } else if (key == "id") {
-                json_.number();
-            } else if (key == "transient") {
-                if (json_.boolean())
-                    throw Decline("a preview segment");
-            } else if (key == "source") {
-                if (!json_.null())
-                    source = json_.string();
-                has_source = true;
-            } else if (key == "elements") {
-                elements = json_.here();
-                // Read at once when its source is known, else once it is.
-                read = has_source;
-                if (read)
-                    this->elements(frame, origin, source);
-                else
-                    json_.skip(8);
-            } else {
-                throw Decline("a key the tool does not read");
-            }
-        });
-        if (!type || !elements)
-            throw Decline("a segment has a type and elements");
-        const char* end = json_.at();
-        if (!read) {
-            json_.seek(elements);
-            this->elements(frame, origin, source);
-            json_.seek(end);
+    // The list of a frame's segments, as JsonCursor::list() reads a list: the runs read ahead
+    // where they begin where the last read ended, the rest read here in pieces.
+    void segments(int frame, const double origin[2]) {
+        json_.take('[');
+        if (json_.peek() == ']') {
+            json_.take(']');
+            return;
         }
-        visitor_.segment_end(begin, end);
+        const char* at = json_.here();
+        DumpParts parts(at, json_.end(), threads_);
+        for (;;) {
+            DumpParts::Part part;
+            bool list_ends;
+            if (parts.take(at, part)) {
+                hand_on(frame, origin, part.read);
+                json_.seek(part.end);
+                list_ends = part.list_ends;
+            } else {
+                SegmentsRead read;
+                SegmentReader reader(json_, read);
+                reader.in_pieces(piece_, [&](SegmentsRead& piece) {
+                    hand_on(frame, origin, piece);
+                });
+                list_ends = reader.read(parts.next()) == SegmentReader::ListEnd;
+                hand_on(frame, origin, read);
+            }
+            if (list_ends)
+                break;
+            at = json_.here();
+        }
+        json_.take(']');
     }
 
-    void elements(int frame, const double origin[2], const std::string& source) {
-        visitor_.segment(frame, origin, head_, source);
-        int position = ++segments_[frame];
-        int number = 0;
-        json_.list([&] {
-            const char* begin = json_.here();
-            element(json_, element_);
-            visitor_.element(element_, {position, ++number, begin, json_.here()});
-        });
+    void hand_on(int frame, const double origin[2], SegmentsRead& read) {
+        for (SegmentsRead::Segment& segment : read.segments)
+            segment.number = segment.opened ? ++segments_[frame] : segments_[frame];
+        visitor_.segments(frame, origin, head_, read);
     }
 
     JsonCursor& json_;
     DumpVisitor& visitor_;
+    size_t threads_;
+    size_t piece_;
     DumpHead head_;
     bool seen_[3] = {false, false, false};
     int segments_[3] = {0, 0, 0};
-    Element element_;
 };
 
 }  // namespace
 
-DumpHead read_dump(JsonCursor& json, DumpVisitor& visitor) {
-    return Reader(json, visitor).read();
+DumpHead read_dump(JsonCursor& json, DumpVisitor& visitor, size_t threads, size_t piece) {
+    return Reader(json, visitor, threads, piece).read();
 }

@@ -10,9 +10,11 @@
 // (interop/compose_list.py Sheet): each frame's box and each source's, in frame coordinates.
 // With --spill-*, the segments for the plot (interop/plot_sheets.py, its spill): the text of
 // each segment with a box, and an index of them (the count, the offsets of the texts, their
-// frames and their boxes on paper, column by column). The entities' text is made by a worker
-// thread per core, a batch of elements each (entity_batches.h). Exits with 3, having printed why
-// on stderr, for a drawing it does not write; the export then writes it in Python.
+// frames and their boxes on paper, column by column). A frame's segments are read ahead in runs
+// by a thread per core (dump_parts.h) and handed on in file order; the entities' text is made by
+// a worker thread per core, a batch of elements each (entity_batches.h); the dump's pages are
+// given back once written. Exits with 3, having printed why on stderr, for a drawing it does not
+// write; the export then writes it in Python.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -46,49 +48,35 @@ const int MAX_THREADS = 16;
 class Writer : public DumpVisitor {
 public:
     Writer(EntityBatches& batches, unsigned long long first_handle)
-        : batches_(batches), handle_(first_handle) {
-        batch_.items.reserve(BATCH_ELEMENTS);
-    }
+        : batches_(batches), handle_(first_handle) {}
 
-    void segment(int frame, const double origin[2], const DumpHead& head,
-                 const std::string& source) override {
-        figure_scale_ = head.scale;
-        place_ = {origin[0], origin[1], frame == 1 ? head.scale : head.frame_scale};
-        layer_ = layers_.name(source, frame);
-        frame_ = frame;
-        source_ = source;
-        origins_[frame] = {origin[0], origin[1]};
-        box_ = Box();
-        any_ = true;
-    }
-
-    void segment_end(const char* begin, const char* end) override {
-        if (box_.empty && source_.empty())
-            return;
-        for (double v : {box_.x0, box_.y0, box_.x1, box_.y1})
-            if (!std::isfinite(v))
-                throw Decline("a box beyond double");
-        frame_boxes_[frame_].add(box_);
-        if (!source_.empty()) {
-            auto& sources = sources_[frame_];
-            auto found = source_index_[frame_].emplace(source_, sources.size());
-            if (found.second)
-                sources.emplace_back(source_, Box());
-            sources[found.first->second].second.add(box_);
+    void segments(int frame, const double origin[2], const DumpHead& head,
+                  SegmentsRead& read) override {
+        EntityBatch batch;
+        batch.first_handle = handle_;
+        size_t dimension = 0;
+        for (size_t i = 0; i < read.segments.size(); ++i) {
+            const SegmentsRead::Segment& segment = read.segments[i];
+            if (segment.opened)
+                open(frame, origin, head, segment.source);
+            if (batch.runs.empty() ? segment.elements_end > 0
+                                   : segment.elements_end > batch.runs.back().end) {
+                if (batch.layers.empty() || batch.layers.back() != layer_)
+                    batch.layers.push_back(layer_);
+                batch.runs.push_back({segment.elements_end, place_, batch.layers.size() - 1});
+            }
+            for (; dimension < read.dimensions.size() && read.dimensions[dimension].segment == i;
+                 ++dimension)
+                this->dimension(read.dimensions[dimension], segment.number, batch);
+            if (segment.closed) {
+                close(segment, batch);
+                batch.read_to = segment.end;
+            }
         }
-        if (box_.empty || !spill_text_)
-            return;
-        const Place& p = place_;
-        double paper[4] = {(box_.x0 + p.ox) * p.k, (box_.y0 + p.oy) * p.k, (box_.x1 + p.ox) * p.k,
-                           (box_.y1 + p.oy) * p.k};
-        if (!source_.empty())
-            spill_sources_.emplace_back(spill_frames_.size(), source_);
-        spill_offsets_.push_back(spill_written_);
-        spill_frames_.push_back(static_cast<signed char>(frame_));
-        for (int i = 0; i < 4; ++i)
-            spill_boxes_[i].push_back(paper[i]);
-        batch_.spill.emplace_back(begin, end);
-        spill_written_ += static_cast<long long>(end - begin);
+        handle_ += read.elements.size();
+        batch.elements = std::move(read.elements);
+        if (!batch.elements.empty() || !batch.dimensions.empty() || batch.read_to)
+            batches_.add(std::move(batch));
     }
 
     void set_spill(FILE* text, FILE* index) {
@@ -111,28 +99,6 @@ public:
                              spill_index_) == spill_boxes_[i].size();
         if (!ok)
             throw Decline("cannot write the segments");
-    }
-
-    void element(const Element& e, const Where& where) override {
-        add_element(box_, e);
-        if (e.kind == Element::Dimension) {
-            dimension(where);
-            return;
-        }
-        if (batch_.layers.empty() || batch_.layers.back() != layer_)
-            batch_.layers.push_back(layer_);
-        batch_.items.push_back({e, place_, batch_.layers.size() - 1, handle_++});
-        if (batch_.items.size() >= BATCH_ELEMENTS)
-            flush();
-    }
-
-    // Hands the elements read since the last flush to be written.
-    void flush() {
-        if (batch_.items.empty() && batch_.dimensions.empty() && batch_.spill.empty())
-            return;
-        batches_.add(std::move(batch_));
-        batch_ = EntityBatch();
-        batch_.items.reserve(BATCH_ELEMENTS);
     }
 
     std::string summary(const DumpHead& head) const {
@@ -205,17 +171,56 @@ private:
         return s + "]";
     }
 
-    void dimension(const Where& where) {
+    // A segment begins: where its frame goes on paper, its layer.
+    void open(int frame, const double origin[2], const DumpHead& head, const std::string& source) {
+        figure_scale_ = head.scale;
+        place_ = {origin[0], origin[1], frame == 1 ? head.scale : head.frame_scale};
+        layer_ = layers_.name(source, frame);
+        frame_ = frame;
+        source_ = source;
+        origins_[frame] = {origin[0], origin[1]};
+        any_ = true;
+    }
+
+    // A segment ends: its box in its frame's and source's, its text for the plot.
+    void close(const SegmentsRead::Segment& segment, EntityBatch& batch) {
+        const Box& box = segment.box;
+        if (box.empty && source_.empty())
+            return;
+        frame_boxes_[frame_].add(box);
+        if (!source_.empty()) {
+            auto& sources = sources_[frame_];
+            auto found = source_index_[frame_].emplace(source_, sources.size());
+            if (found.second)
+                sources.emplace_back(source_, Box());
+            sources[found.first->second].second.add(box);
+        }
+        if (box.empty || !spill_text_)
+            return;
+        const Place& p = place_;
+        double paper[4] = {(box.x0 + p.ox) * p.k, (box.y0 + p.oy) * p.k, (box.x1 + p.ox) * p.k,
+                           (box.y1 + p.oy) * p.k};
+        if (!source_.empty())
+            spill_sources_.emplace_back(spill_frames_.size(), source_);
+        spill_offsets_.push_back(spill_written_);
+        spill_frames_.push_back(static_cast<signed char>(frame_));
+        for (int i = 0; i < 4; ++i)
+            spill_boxes_[i].push_back(paper[i]);
+        batch.spill.emplace_back(segment.begin, segment.end);
+        spill_written_ += static_cast<long long>(segment.end - segment.begin);
+    }
+
+    void dimension(const SegmentsRead::Dimension& d, int segment, EntityBatch& batch) {
         // Its place in the text ("at") is put before it when the text is made.
         std::string s = ", \"frame\": " + std::to_string(frame_) +
-                        ", \"segment\": " + std::to_string(where.segment) +
-                        ", \"element\": " + std::to_string(where.element) + ", \"origin\": [";
+                        ", \"segment\": " + std::to_string(segment) +
+                        ", \"element\": " + std::to_string(d.element) + ", \"origin\": [";
         append_repr(s, place_.ox);
         s += ", ";
         append_repr(s, place_.oy);
         s += "], \"layer\": " + json_string(layer_) +
-             ", \"text\": " + json_string(std::string(where.begin, where.end)) + "}\n";
-        batch_.dimensions.emplace_back(batch_.items.size(), std::move(s));
+             ", \"text\": " + json_string(std::string(d.begin, d.end)) + "}\n";
+        batch.dimensions.emplace_back(d.before, std::move(s));
     }
 
     static std::string json_string(const std::string& text) {
@@ -236,7 +241,6 @@ private:
     }
 
     EntityBatches& batches_;
-    EntityBatch batch_;
     unsigned long long handle_;
     int frame_ = 1;
     double figure_scale_ = 1.0;
@@ -245,7 +249,6 @@ private:
     LayerNames layers_;
     std::map<int, std::pair<double, double>> origins_;
     std::string source_;
-    Box box_;
     std::map<int, Box> frame_boxes_;
     std::map<int, std::vector<std::pair<std::string, Box>>> sources_;
     std::map<int, std::map<std::string, size_t>> source_index_;
@@ -351,14 +354,22 @@ int main(int argc, char** argv) {
         }
     }
     EntityText text(owner, linetypes, text_style);
-    EntityBatches batches(text, out, dimensions, spill[0], thread_count());
+    size_t threads = thread_count();
+    // The pages of the dump written are given back: the process holds the parts in flight.
+    const long page = sysconf(_SC_PAGESIZE);
+    char* released = static_cast<char*>(map);
+    EntityBatches batches(text, out, dimensions, spill[0], threads, [&](const char* read_to) {
+        char* to = released + (read_to - released) / page * page;
+        if (to > released && madvise(released, static_cast<size_t>(to - released),
+                                     MADV_DONTNEED) == 0)
+            released = to;
+    });
     Writer writer(batches, first_handle);
     writer.set_spill(spill[0], spill[1]);
     DumpHead head;
     try {
         JsonCursor json(begin, end);
-        head = read_dump(json, writer);
-        writer.flush();
+        head = read_dump(json, writer, threads, BATCH_ELEMENTS);
         batches.finish();
         writer.write_spill_index();
         int closed = std::fclose(out) | std::fclose(dimensions);

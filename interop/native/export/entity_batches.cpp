@@ -3,10 +3,12 @@
 #include "decline.h"
 
 EntityBatches::EntityBatches(const EntityText& text, FILE* out, FILE* dimensions, FILE* spill,
-                             size_t threads)
+                             size_t threads, std::function<void(const char*)> written)
     : text_(text), out_(out), dimensions_(dimensions), spill_(spill),
-      limit_(threads < 1 ? 1 : threads) {
+      limit_(threads < 1 ? 1 : threads), written_to_(std::move(written)) {
     writer_ = std::thread([this] { write_in_order(); });
+    if (spill_)
+        spill_writer_ = std::thread([this] { write_spills(); });
 }
 
 EntityBatches::~EntityBatches() { stop(); }
@@ -22,6 +24,8 @@ void EntityBatches::stop() {
         changed_.notify_all();
         writer_.join();
     }
+    if (spill_writer_.joinable())
+        spill_writer_.join();
 }
 
 void EntityBatches::add(EntityBatch batch) {
@@ -43,6 +47,8 @@ void EntityBatches::finish() {
     }
     changed_.notify_all();
     writer_.join();
+    if (spill_writer_.joinable())
+        spill_writer_.join();
     if (!fault_.empty())
         throw Decline(fault_);
 }
@@ -51,19 +57,32 @@ EntityBatches::Made EntityBatches::make(const EntityText& prototype, const Entit
     // A copy of its own: the text keeps the tags of its last layer.
     EntityText text(prototype);
     Made made;
-    made.text.reserve(batch.items.size() * 200);
-    size_t dimension = 0;
+    made.text.reserve(batch.elements.size() * 200);
+    size_t dimension = 0, run = 0;
     for (size_t i = 0;; ++i) {
         for (; dimension < batch.dimensions.size() && batch.dimensions[dimension].first == i;
              ++dimension)
             made.dimensions.emplace_back(made.text.size(), batch.dimensions[dimension].second);
-        if (i == batch.items.size())
+        if (i == batch.elements.size())
             break;
-        const EntityBatch::Item& item = batch.items[i];
-        text.append(made.text, item.element, item.place, batch.layers[item.layer], item.handle);
+        while (batch.runs[run].end <= i)
+            ++run;
+        const EntityBatch::Run& r = batch.runs[run];
+        text.append(made.text, batch.elements[i], r.place, batch.layers[r.layer],
+                    batch.first_handle + i);
     }
     made.spill = batch.spill;
+    made.read_to = batch.read_to;
     return made;
+}
+
+void EntityBatches::fail(const std::string& why) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fault_.empty())
+            fault_ = why;
+    }
+    changed_.notify_all();
 }
 
 void EntityBatches::write_in_order() {
@@ -72,8 +91,10 @@ void EntityBatches::write_in_order() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return !queue_.empty() || closed_; });
-            if (queue_.empty())
-                return;
+            if (queue_.empty()) {
+                texts_written_ = true;
+                break;
+            }
             next = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -88,17 +109,13 @@ void EntityBatches::write_in_order() {
             if (!failed)
                 write(made);
         } catch (const std::exception& d) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (fault_.empty())
-                    fault_ = d.what();
-            }
-            changed_.notify_all();
+            fail(d.what());
         }
     }
+    changed_.notify_all();
 }
 
-void EntityBatches::write(const Made& made) {
+void EntityBatches::write(Made& made) {
     for (const auto& [at, rest] : made.dimensions) {
         std::string line = "{\"at\": " + std::to_string(written_ + at) + rest;
         if (std::fwrite(line.data(), 1, line.size(), dimensions_) != line.size())
@@ -107,9 +124,42 @@ void EntityBatches::write(const Made& made) {
     if (std::fwrite(made.text.data(), 1, made.text.size(), out_) != made.text.size())
         throw Decline("cannot write the entities");
     written_ += made.text.size();
-    for (const auto& [begin, end] : made.spill) {
-        size_t size = static_cast<size_t>(end - begin);
-        if (std::fwrite(begin, 1, size, spill_) != size)
-            throw Decline("cannot write the segments");
+    if (!spill_) {
+        if (made.read_to)
+            written_to_(made.read_to);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spills_.push_back({std::move(made.spill), made.read_to});
+    }
+    changed_.notify_all();
+}
+
+// The plot's segments, in order, beside the entities' text: the dump stays mapped.
+void EntityBatches::write_spills() {
+    for (;;) {
+        Spill next;
+        bool failed;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !spills_.empty() || texts_written_; });
+            if (spills_.empty())
+                return;
+            next = std::move(spills_.front());
+            spills_.pop_front();
+            failed = !fault_.empty();
+        }
+        if (failed)
+            continue;
+        bool ok = true;
+        for (const auto& [begin, end] : next.segments) {
+            size_t size = static_cast<size_t>(end - begin);
+            ok = ok && std::fwrite(begin, 1, size, spill_) == size;
+        }
+        if (!ok)
+            fail("cannot write the segments");
+        else if (next.read_to)
+            written_to_(next.read_to);
     }
 }

@@ -36,6 +36,8 @@ public:
     void seek(const char* at) { p_ = at; }
     // Where the last value read ended.
     const char* at() const { return p_; }
+    // The end of the text.
+    const char* end() const { return end_; }
 
     // Calls on_member(key) for each member of an object, on_member reading its value.
     template <class F>
