@@ -255,6 +255,9 @@ def run(args, out=sys.stdout, err=sys.stderr):
     except BaseException:
         if early:
             early.stop()
+        # A pool whose workers were killed under it cannot be ended: its plot goes first.
+        for plot_run in plot_runs:
+            plot_run.stop()
         end_children(but=(work_folder.watcher.process.pid,))
         raise
     finally:
