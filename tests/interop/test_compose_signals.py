@@ -60,6 +60,21 @@ def drives_into(tmp):
             os.readlink(os.path.join(devices, name)).startswith(str(tmp))]
 
 
+def end_held(process, mark, number, label):
+    """Sends number to the run held still (SIGSTOP), lets it go on and waits until it and every
+    process of it are gone, soon enough; returns what it wrote on stderr."""
+    sent = time.monotonic()
+    deliver(process, number)
+    process.send_signal(signal.SIGCONT)
+    _, err = process.communicate(timeout=60)
+    gone = wait_until(lambda: not processes_of(mark), 60)
+    seconds = time.monotonic() - sent
+    print(f"\n{label} {signal.Signals(number).name}: ended and cleaned up in {seconds:.1f} s")
+    assert gone, processes_of(mark)
+    assert seconds < GONE_SECONDS, f"the run's processes took {seconds:.1f} s to go"
+    return err
+
+
 def files_below(folder):
     return sorted(os.path.relpath(os.path.join(base, name), folder)
                   for base, _dirs, names in os.walk(folder) for name in names)
@@ -116,15 +131,7 @@ def test_an_ended_run_leaves_nothing_behind(inputs, earlier, tmp_path, stage, nu
     assert reached and process.poll() is None, f"the run ended before the {stage}"
     # Held still while the signal is sent, so that it arrives in the stage.
     process.send_signal(signal.SIGSTOP)
-    sent = time.monotonic()
-    deliver(process, number)
-    process.send_signal(signal.SIGCONT)
-    _, err = process.communicate(timeout=60)
-    gone = wait_until(lambda: not processes_of(mark), 60)
-    seconds = time.monotonic() - sent
-    print(f"\n{stage} {signal.Signals(number).name}: ended and cleaned up in {seconds:.1f} s")
-    assert gone, processes_of(mark)
-    assert seconds < GONE_SECONDS, f"the run's processes took {seconds:.1f} s to go"
+    err = end_held(process, mark, number, stage)
 
     if number == signal.SIGKILL:
         assert process.returncode == -signal.SIGKILL
@@ -244,16 +251,7 @@ def test_a_run_ended_in_its_import_ends_the_session_started_with_it(inputs, tmp_
     process.send_signal(signal.SIGSTOP)
     assert wait_until(lambda: IMPORT_STAGES[stage](tmp), RUN_SECONDS), \
         f"the session never reached {stage}: {processes_of(mark)}"
-    sent = time.monotonic()
-    deliver(process, number)
-    process.send_signal(signal.SIGCONT)
-    _, err = process.communicate(timeout=60)
-    gone = wait_until(lambda: not processes_of(mark), 60)
-    seconds = time.monotonic() - sent
-    print(f"\nimport, {stage} {signal.Signals(number).name}: ended and cleaned up in "
-          f"{seconds:.1f} s")
-    assert gone, processes_of(mark)
-    assert seconds < GONE_SECONDS, f"the run's processes took {seconds:.1f} s to go"
+    err = end_held(process, mark, number, f"import, {stage}")
     if number == signal.SIGKILL:
         assert process.returncode == -signal.SIGKILL
     else:

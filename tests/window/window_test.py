@@ -609,11 +609,13 @@ class ViewMoves(WindowCase):
 
 
 class OpeningASheet(WindowCase):
-    """A sheet of many drawings is read while the window goes on answering."""
+    """A sheet of many drawings is read while the window goes on answering. The sheet is big
+    enough (about half a second to read) that input given just after the open is handled while
+    it is read."""
 
     def write_sheet(self):
         sheet = self.host.path("sheet.pls")
-        subprocess.run([WINE_RUN, os.path.join(BIN, "window_sheet_writer.exe"), "150", wine_path(sheet), "15"],
+        subprocess.run([WINE_RUN, os.path.join(BIN, "window_sheet_writer.exe"), "600", wine_path(sheet), "30"],
                        env=wine_env(), check=True, capture_output=True)
         return sheet
 
