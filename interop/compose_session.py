@@ -98,7 +98,6 @@ def script_text(work, sheets, layout, policy, opened=(), drawn=None, drive=None)
     the host first opens one by one, so that one it refuses is named. drive: the drive letter
     of work/drawings, by which the dialog is given the drawings (short paths are quicker for
     it), or None."""
-    save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
     lines = [f"open {_quoted(path)}" for path in opened]
     for number, paths in enumerate(sheets, 1):
         arrange = 0 if layout == "row" else 1
@@ -124,11 +123,18 @@ def script_text(work, sheets, layout, policy, opened=(), drawn=None, drive=None)
 
 
 def write_script(work, sheets, layout, policy, opened=(), drawn=None, drive=None):
-    """The session script (script_text) in work/compose.vks; returns its path."""
+    """The session script (script_text) in work/compose.vks, and the empty sheet it opens;
+    returns its path."""
+    _write_sheet(work)
     path = os.path.join(work, "compose.vks")
     with open(path, "w", encoding="utf-8") as f:
         f.write(script_text(work, sheets, layout, policy, opened, drawn, drive))
     return path
+
+
+def _write_sheet(work):
+    """The empty sheet the drawings are composed into: work/sheet.pls."""
+    save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
 
 
 def install_host(work):
@@ -259,7 +265,7 @@ class EarlySession:
         self.work = work
         self.head = [] if opens_drawings else EARLY_LINES
         host = install_host(work)
-        save_drawing(new_drawing(1.0, 1.0, SHEET_PAPER), os.path.join(work, "sheet.pls"))
+        _write_sheet(work)
         script = os.path.join(work, "compose.vks")
         with open(script, "w", encoding="utf-8") as f:
             f.write("".join(line + "\n" for line in self.head + [f"include {REST_SCRIPT}"]))

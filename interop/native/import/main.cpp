@@ -79,8 +79,6 @@ bool write_all(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
-}  // namespace
-
 // The lines of one file: its counts and outline, its drawing; "null" when declined.
 std::string imported_lines(const char* path, const ImportOptions& options) {
     try {
@@ -101,6 +99,8 @@ std::string imported_lines(const char* path, const ImportOptions& options) {
     }
     return "null\n";
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ImportOptions options;
